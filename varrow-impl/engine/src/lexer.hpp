@@ -1,0 +1,51 @@
+// Rust source text -> token stream. Used by the command-line expander, the
+// tests and the fuzzers; the compiler hands the derive tokens, not text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "token.hpp"
+
+namespace varrow {
+
+struct ByteRange {
+  std::uint32_t begin = 0, end = 0;  // [begin, end) in the source text
+};
+
+struct LineCol {
+  std::uint32_t line = 1, column = 1;  // both 1-based; column counts bytes
+};
+
+// Where each span id of one lexed text points: span id k covers ranges[k - 1].
+// Span 0 (the call site) has no range.
+struct SourceMap {
+  std::vector<ByteRange> ranges;
+  std::vector<std::uint32_t> line_starts;  // byte offset of each line's start
+
+  [[nodiscard]] std::optional<ByteRange> range(Span s) const;
+  [[nodiscard]] LineCol line_col(std::uint32_t offset) const;
+};
+
+struct LexError {
+  std::string message;
+  std::uint32_t offset = 0;  // byte offset in the source
+};
+
+struct Lexed {
+  TokenStream tokens;
+  SourceMap map;
+  std::optional<LexError> error;  // set when the text is not a token stream
+};
+
+// Every token gets a span id of its own, numbered 1, 2, ... in source order;
+// a group gets three (whole group, open delimiter, close delimiter). Doc
+// comments become `#[doc = "..."]` (`#![doc = "..."]` for inner ones) whose
+// tokens all cover the comment. Groups nested deeper than `max_depth` are an
+// error.
+Lexed lex(std::string_view source, std::uint32_t max_depth = 1024);
+
+}  // namespace varrow

@@ -1,0 +1,23 @@
+// Token stream -> text.
+#pragma once
+
+#include <string>
+
+#include "token.hpp"
+
+namespace varrow {
+
+// The canonical printed form: every token separated by one space, except that
+// a joint punctuation character is glued to what follows; groups print their
+// delimiters (an invisible group prints only its contents). Two streams that
+// differ only in spacing, comments or spans print alike, so this form serves
+// as a map key and for comparing types.
+std::string print(TokenRange r);
+inline std::string print(const TokenStream& s) { return print(s.range()); }
+
+// Readable Rust for people: line breaks after `;` and around braces,
+// indentation by nesting, no space before `,` `;` `.` or after `.`, `::`.
+std::string print_pretty(TokenRange r);
+inline std::string print_pretty(const TokenStream& s) { return print_pretty(s.range()); }
+
+}  // namespace varrow

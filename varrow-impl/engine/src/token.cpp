@@ -1,0 +1,76 @@
+#include "token.hpp"
+
+namespace varrow {
+
+Span range_first_span(TokenRange r) { return r.empty() ? kCallSite : r.begin->span; }
+
+Span range_last_span(TokenRange r) {
+  if (r.empty()) return kCallSite;
+  // The last token of a balanced run is either a leaf or a group's Close,
+  // which carries the whole group's span.
+  return (r.end - 1)->span;
+}
+
+void TokenStream::ident(std::string_view text, Span span) {
+  Token t;
+  t.kind = Kind::Ident;
+  t.text = text;
+  t.span = span;
+  toks.push_back(std::move(t));
+}
+
+void TokenStream::punct(char c, Spacing spacing, Span span) {
+  Token t;
+  t.kind = Kind::Punct;
+  t.ch = c;
+  t.spacing = spacing;
+  t.span = span;
+  toks.push_back(std::move(t));
+}
+
+void TokenStream::puncts(std::string_view chars, Span span) {
+  for (std::size_t i = 0; i < chars.size(); ++i)
+    punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
+}
+
+void TokenStream::lifetime(std::string_view name, Span span) {
+  punct('\'', Spacing::Joint, span);
+  ident(name, span);
+}
+
+void TokenStream::literal(std::string_view source_text, Span span) {
+  Token t;
+  t.kind = Kind::Literal;
+  t.text = source_text;
+  t.span = span;
+  toks.push_back(std::move(t));
+}
+
+std::size_t TokenStream::open(Delimiter d, Span span) { return open(d, span, span, span); }
+
+std::size_t TokenStream::open(Delimiter d, Span span, Span open_span, Span close_span) {
+  Token t;
+  t.kind = Kind::Open;
+  t.delim = d;
+  t.span = span;
+  t.open = open_span;
+  t.close = close_span;
+  toks.push_back(t);
+  return toks.size() - 1;
+}
+
+void TokenStream::close(std::size_t handle) {
+  Token& o = toks[handle];
+  o.skip = static_cast<std::uint32_t>(toks.size() - handle);
+  Token t;
+  t.kind = Kind::Close;
+  t.delim = o.delim;
+  t.span = o.span;
+  t.open = o.open;
+  t.close = o.close;
+  toks.push_back(std::move(t));
+}
+
+void TokenStream::append(TokenRange r) { toks.insert(toks.end(), r.begin, r.end); }
+
+}  // namespace varrow

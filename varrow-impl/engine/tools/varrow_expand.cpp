@@ -1,0 +1,2 @@
+// varrow-expand: placeholder until the expander lands.
+int main() { return 2; }
