@@ -68,6 +68,7 @@ void TokenStream::close(std::size_t handle) {
   t.span = o.span;
   t.open = o.open;
   t.close = o.close;
+  t.skip = o.skip;
   toks.push_back(std::move(t));
 }
 

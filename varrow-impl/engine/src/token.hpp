@@ -39,7 +39,7 @@ struct Token {
   bool verbatim = false;
   Span span;         // leaf: its span; Open and Close: the whole group
   Span open, close;  // Open and Close: the two delimiters
-  std::uint32_t skip = 0;  // Open: the Close is at index + skip
+  std::uint32_t skip = 0;  // Open: its Close is at index + skip; Close: its Open at index - skip
 
   [[nodiscard]] bool is_ident() const { return kind == Kind::Ident; }
   [[nodiscard]] bool is_ident(std::string_view s) const { return kind == Kind::Ident && text == s; }

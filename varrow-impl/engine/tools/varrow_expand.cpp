@@ -1,2 +1,213 @@
-// varrow-expand: placeholder until the expander lands.
-int main() { return 2; }
+// varrow-expand: runs #[derive(Error)] outside the compiler.
+//
+//   varrow-expand [FILE]          expand the one item in FILE (or stdin)
+//   varrow-expand --each FILE...  expand every struct, enum and union found
+//                                 in the files, through the C entry, and
+//                                 report parse failures (the corpus check)
+//
+// Exit status: 0 expanded, 1 the derive reported an error (or, with --each,
+// some item failed to parse or the engine faulted), 2 usage or I/O problems.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "abi.hpp"
+#include "expand.hpp"
+#include "lexer.hpp"
+#include "printer.hpp"
+#include "varrow/abi.h"
+
+namespace {
+
+using namespace varrow;
+
+bool read_all(std::FILE* f, std::string& out) {
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  return !std::ferror(f);
+}
+
+bool read_file(const char* path, std::string& out) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  bool ok = read_all(f, out);
+  std::fclose(f);
+  return ok;
+}
+
+std::string where(const SourceMap& map, const Error& e) {
+  auto a = map.range(e.first), b = map.range(e.last);
+  if (!a || !b) return "(call site)";
+  LineCol s = map.line_col(a->begin), t = map.line_col(b->end);
+  return std::to_string(s.line) + ":" + std::to_string(s.column) + "-" + std::to_string(t.line) + ":" +
+         std::to_string(t.column);
+}
+
+int expand_one(const char* name, const std::string& text) {
+  Lexed lexed = lex(text);
+  if (lexed.error) {
+    LineCol at = lexed.map.line_col(lexed.error->offset);
+    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, lexed.error->message.c_str());
+    return 2;
+  }
+  Outcome o = run_derive(lexed.tokens);
+  if (o.error) {
+    std::fprintf(stderr, "error: %s\n --> %s:%s\n", o.error->message.c_str(), name, where(lexed.map, *o.error).c_str());
+    return 1;
+  }
+  std::string out = print_pretty(o.tokens);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (!out.empty() && out.back() != '\n') std::fputc('\n', stdout);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The corpus check: find items in real source files.
+
+struct Stats {
+  std::size_t files = 0, unreadable = 0, items = 0, structs = 0, enums = 0, unions = 0;
+  std::size_t expanded = 0, rejected = 0, parse_failures = 0, faults = 0;
+};
+
+bool is_item_start_boundary(const std::vector<Token>& t, std::size_t i, std::size_t group_begin) {
+  if (i == group_begin) return true;
+  const Token& p = t[i - 1];
+  return p.is_punct(';') || p.is_close() || p.is_open(Delimiter::Brace);
+}
+
+// Index just past the item whose keyword is at `k`, or 0 when it does not
+// look like a complete item.
+std::size_t item_end(const std::vector<Token>& t, std::size_t k, std::size_t end) {
+  std::size_t i = k + 2;  // keyword and name
+  int angle = 0;
+  while (i < end) {
+    const Token& x = t[i];
+    bool arrow = x.is_punct('>') && t[i - 1].joint() && (t[i - 1].is_punct('-') || t[i - 1].is_punct('='));
+    if (x.is_punct('<')) ++angle;
+    else if (x.is_punct('>') && !arrow && angle > 0) --angle;
+    else if (angle == 0 && x.is_open(Delimiter::Brace)) return i + x.skip + 1;
+    else if (angle == 0 && x.is_punct(';')) return i + 1;
+    i += x.is_open() ? x.skip + 1 : 1;
+  }
+  return 0;
+}
+
+bool has_dollar(const std::vector<Token>& t, std::size_t b, std::size_t e) {
+  for (std::size_t i = b; i < e; ++i)
+    if (t[i].is_punct('$')) return true;
+  return false;
+}
+
+void scan_items(const char* name, const Lexed& lexed, Stats& st) {
+  const std::vector<Token>& t = lexed.tokens.toks;
+  // Walk every group level; skip the bodies of macro invocations, whose
+  // contents need not be Rust items.
+  std::vector<std::pair<std::size_t, std::size_t>> work{{0, t.size()}};
+  while (!work.empty()) {
+    auto [begin, end] = work.back();
+    work.pop_back();
+    for (std::size_t i = begin; i < end; i += t[i].is_open() ? t[i].skip + 1 : 1) {
+      const Token& x = t[i];
+      if (x.is_open()) {
+        bool macro_body = i >= 2 && t[i - 1].is_punct('!') && t[i - 2].is_ident();
+        if (!macro_body) work.push_back({i + 1, i + x.skip});
+        continue;
+      }
+      bool kw = x.is_ident("struct") || x.is_ident("enum") || x.is_ident("union");
+      if (!kw || i + 1 >= end || !t[i + 1].is_ident()) continue;
+      if (x.is_ident("union") && !(i + 2 < end && (t[i + 2].is_open(Delimiter::Brace) || t[i + 2].is_punct('<'))))
+        continue;
+      // Back over the visibility and the outer attributes.
+      std::size_t s = i;
+      if (s > begin && t[s - 1].is_close() && t[s - 1].delim == Delimiter::Parenthesis) {
+        std::size_t open = s - 1 - t[s - 1].skip;
+        if (open > begin && t[open - 1].is_ident("pub")) s = open - 1;
+      } else if (s > begin && (t[s - 1].is_ident("pub") || t[s - 1].is_ident("crate"))) {
+        s -= 1;
+      }
+      // An attribute is `#` and a bracket group; a `#!` inner one ends the walk.
+      while (s > begin && t[s - 1].is_close() && t[s - 1].delim == Delimiter::Bracket) {
+        std::size_t open = s - 1 - t[s - 1].skip;
+        if (open == begin || !t[open - 1].is_punct('#')) break;
+        s = open - 1;
+      }
+      if (!is_item_start_boundary(t, s, begin)) continue;
+      std::size_t e = item_end(t, i, end);
+      if (e == 0 || has_dollar(t, s, e)) continue;
+
+      ++st.items;
+      (x.is_ident("struct") ? st.structs : x.is_ident("enum") ? st.enums : st.unions)++;
+      TokenStream item;
+      item.append(TokenRange{t.data() + s, t.data() + e});
+
+      Outcome o = run_derive(item);
+      std::vector<std::uint8_t> wire = encode_input(item);
+      varrow_buf out{nullptr, 0};
+      int status = varrow_expand(wire.data(), wire.size(), &out);
+      std::string why;
+      bool decoded = status == VARROW_OK && decode(out.ptr, out.len, &why).has_value();
+      varrow_free(out);
+      if (!decoded) {
+        ++st.faults;
+        std::fprintf(stderr, "%s: engine fault on `%s %s` (status %d)\n", name, x.text.c_str(), t[i + 1].text.c_str(),
+                     status);
+      } else if (!o.parsed) {
+        ++st.parse_failures;
+        std::fprintf(stderr, "%s:%s: parse failure on `%s %s`: %s\n", name, where(lexed.map, *o.error).c_str(),
+                     x.text.c_str(), t[i + 1].text.c_str(), o.error->message.c_str());
+      } else if (o.error) {
+        ++st.rejected;
+        if (o.error->message.rfind("varrow internal error", 0) == 0) {
+          ++st.faults;
+          std::fprintf(stderr, "%s: %s\n", name, o.error->message.c_str());
+        }
+      } else {
+        ++st.expanded;
+      }
+    }
+  }
+}
+
+int expand_each(int argc, char** argv) {
+  Stats st;
+  for (int i = 0; i < argc; ++i) {
+    std::string text;
+    if (!read_file(argv[i], text)) {
+      std::fprintf(stderr, "%s: cannot read\n", argv[i]);
+      return 2;
+    }
+    ++st.files;
+    Lexed lexed = lex(text);
+    if (lexed.error) {
+      ++st.unreadable;
+      continue;
+    }
+    scan_items(argv[i], lexed, st);
+  }
+  std::printf(
+      "files: %zu (not lexable: %zu)\nitems: %zu (structs %zu, enums %zu, unions %zu)\n"
+      "expanded: %zu, rejected by the derive: %zu, parse failures: %zu, engine faults: %zu\n",
+      st.files, st.unreadable, st.items, st.structs, st.enums, st.unions, st.expanded, st.rejected, st.parse_failures,
+      st.faults);
+  return st.parse_failures || st.faults ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--each") == 0) return expand_each(argc - 2, argv + 2);
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-' && argv[1][1] != '\0')) {
+    std::fprintf(stderr, "usage: varrow-expand [FILE]\n       varrow-expand --each FILE...\n");
+    return 2;
+  }
+  std::string text;
+  const char* name = argc == 2 && std::strcmp(argv[1], "-") != 0 ? argv[1] : "<stdin>";
+  bool ok = argc == 2 && std::strcmp(argv[1], "-") != 0 ? read_file(argv[1], text) : read_all(stdin, text);
+  if (!ok) {
+    std::fprintf(stderr, "%s: cannot read\n", name);
+    return 2;
+  }
+  return expand_one(name, text);
+}

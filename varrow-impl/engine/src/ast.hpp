@@ -1,0 +1,75 @@
+// The input model: the derived item as a struct or an enum, its variants
+// and fields in declaration order, each with its helper attributes. Built
+// once per derive from the parsed item, which it points into.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "attr.hpp"
+#include "generics.hpp"
+#include "syntax.hpp"
+#include "token.hpp"
+
+namespace varrow {
+
+// How generated code names a field: `Named(ident)` or `Unnamed(index, span)`.
+struct Member {
+  std::string ident;  // Named: the identifier as written; empty when unnamed
+  std::uint32_t index = 0;
+  Span span;  // Named: the identifier's span; Unnamed: chosen by the model
+
+  [[nodiscard]] bool is_named() const { return !ident.empty(); }
+  // The identifier, or the index as an unsuffixed integer, with `span`.
+  void to_tokens(TokenStream& out) const;
+};
+
+struct Field {
+  const syntax::Field* syntax = nullptr;
+  Attrs attrs;
+  Member member;
+  const syntax::Type* ty = nullptr;
+  bool uses_type_param = false;
+
+  static Expected<std::vector<Field>> multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
+                                                           Span default_span);
+  static Expected<Field> from_parsed(std::uint32_t i, const syntax::Field& field, const ParamsInScope& scope,
+                                     Span default_span);
+};
+
+struct Variant {
+  const syntax::Variant* syntax = nullptr;
+  Attrs attrs;
+  Token ident;
+  std::vector<Field> fields;
+
+  static Expected<Variant> from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span);
+};
+
+struct Struct {
+  Attrs attrs;
+  Token ident;
+  const syntax::Generics* generics = nullptr;
+  std::vector<Field> fields;
+
+  static Expected<Struct> from_parsed(const syntax::DeriveInput& item);
+};
+
+struct Enum {
+  Attrs attrs;
+  Token ident;
+  const syntax::Generics* generics = nullptr;
+  std::vector<Variant> variants;
+
+  static Expected<Enum> from_parsed(const syntax::DeriveInput& item);
+};
+
+struct Input {
+  std::variant<Struct, Enum> item;
+
+  static Expected<Input> from_parsed(const syntax::DeriveInput& item);
+};
+
+}  // namespace varrow

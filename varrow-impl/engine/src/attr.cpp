@@ -1,0 +1,194 @@
+#include "attr.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace varrow {
+
+void trait_to_tokens(Trait t, TokenStream& out) {
+  static constexpr std::array<std::string_view, 9> kNames = {
+      "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp", "UpperExp"};
+  out.puncts("::");
+  out.ident("core");
+  out.puncts("::");
+  out.ident("fmt");
+  out.puncts("::");
+  out.ident(kNames[static_cast<std::size_t>(t)]);
+}
+
+void Display::add_field_trait(std::uint32_t field, Trait trait) {
+  FieldTrait ft{field, trait};
+  auto it = std::lower_bound(field_traits.begin(), field_traits.end(), ft);
+  if (it == field_traits.end() || *it != ft) field_traits.insert(it, ft);
+}
+
+void Display::to_tokens(TokenStream& out) const {
+  if (needs_formatting) {
+    out.puncts("::");
+    out.ident("core");
+    out.puncts("::");
+    out.ident("write");
+    out.punct('!');
+    std::size_t g = out.open(Delimiter::Parenthesis);
+    out.ident("__formatter");
+    out.punct(',');
+    out.push(format);
+    out.append(args);
+    out.close(g);
+  } else {
+    out.ident("__formatter");
+    out.punct('.');
+    out.ident("write_str");
+    std::size_t g = out.open(Delimiter::Parenthesis);
+    out.push(format);
+    out.close(g);
+  }
+}
+
+std::optional<Span> Attrs::span() const {
+  if (display) return display->format.span;
+  if (transparent) return transparent->span;
+  return std::nullopt;
+}
+
+Expected<Attrs> get(const std::vector<syntax::Attribute>& attrs) {
+  Attrs out;
+  for (const syntax::Attribute& a : attrs) {
+    if (a.is(kw::error)) {
+      auto r = parse_error_attribute(out, a);
+      if (!r) return r.error();
+    } else if (a.is(kw::source) || a.is(kw::backtrace)) {
+      auto r = a.require_path_only();
+      if (!r) return r.error();
+      bool source = a.is(kw::source);
+      const syntax::Attribute*& slot = source ? out.source : out.backtrace;
+      if (slot) return error_spanning(a.tokens, source ? "duplicate #[source] attribute" : "duplicate #[backtrace] attribute");
+      slot = &a;
+    } else if (a.is(kw::from)) {
+      if (a.form != syntax::Attribute::Form::Path) continue;
+      if (out.from) return error_spanning(a.tokens, "duplicate #[from] attribute");
+      out.from = &a;
+    }
+  }
+  return out;
+}
+
+Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) {
+  auto args = attr.list_args();
+  if (!args) return args.error();
+  ParseStream& in = *args;
+  Lookahead la(in);
+  if (la.peek_lit_str()) {
+    Display d;
+    d.attr = &attr;
+    d.format = *in.next_seen();
+    if (!(in.empty() || (in.peek_punct(',') && in.peek(1) == nullptr))) {
+      auto rest = parse_token_expr(in, false);
+      if (!rest) return rest.error();
+      d.args = std::move(*rest);
+    }
+    d.needs_formatting = !d.args.empty();
+    if (attrs.display) return error_spanning(attr.tokens, "only one #[error(...)] attribute is allowed");
+    attrs.display = std::move(d);
+    return Ok{};
+  }
+  if (la.peek_word(kw::transparent)) {
+    Span span = in.next_seen()->span;
+    if (attrs.transparent) return error_spanning(attr.tokens, "duplicate #[error(transparent)] attribute");
+    if (!in.empty()) return in.error("unexpected token");
+    attrs.transparent = TransparentAttr{&attr, span};
+    return Ok{};
+  }
+  return la.error();
+}
+
+namespace {
+
+bool starts_expression(const Token& t) {
+  if (t.is_ident()) {
+    static constexpr std::array<std::string_view, 8> kWords = {"break", "continue", "if",     "in",
+                                                               "match", "mut",      "return", "while"};
+    return std::find(kWords.begin(), kWords.end(), t.text) != kWords.end();
+  }
+  if (t.kind == Kind::Punct) {
+    static constexpr std::string_view kOperators = "+&!^,/=><|%;*-";
+    return kOperators.find(t.ch) != std::string_view::npos;
+  }
+  return false;
+}
+
+// `0.1` as two tuple indices, or nullopt.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> split_index_pair(std::string_view text) {
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return std::nullopt;
+  auto piece = [](std::string_view p) -> std::optional<std::uint32_t> {
+    if (p.empty() || lit_kind(p) != LitKind::Int || !lit_suffix(p).empty()) return std::nullopt;
+    auto v = lit_int_value(p);
+    if (!v || *v > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(*v);
+  };
+  auto a = piece(text.substr(0, dot)), b = piece(text.substr(dot + 1));
+  if (!a || !b) return std::nullopt;
+  return std::pair{*a, *b};
+}
+
+}  // namespace
+
+Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
+  TokenStream out;
+  while (!in.empty()) {
+    const Token* raw = in.peek();
+    if (raw->is_open(Delimiter::None)) {
+      out.append(TokenRange{raw, raw + tree_size(*raw)});
+      in.next_tree();
+      at_expr_start = false;
+      continue;
+    }
+    if (at_expr_start && raw->is_punct('.')) {
+      if (in.peek_ident(1)) {
+        in.next_seen();
+        at_expr_start = false;
+        continue;
+      }
+      if (in.peek_lit_kind(LitKind::Int, 1)) {
+        in.next_seen();
+        auto index = in.parse_index();
+        if (!index) return index.error();
+        out.ident("_" + std::to_string(index->first), index->second);
+        at_expr_start = false;
+        continue;
+      }
+      if (in.peek_lit_kind(LitKind::Float, 1)) {
+        ParseStream f = in.fork();
+        f.next_seen();
+        const Token* lit = f.next_seen();
+        if (auto pair = split_index_pair(lit->text)) {
+          in.advance_to(f);
+          out.ident("_" + std::to_string(pair->first), lit->span);
+          out.punct('.', Spacing::Alone, lit->span);
+          out.literal(std::to_string(pair->second), lit->span);
+          at_expr_start = false;
+          continue;
+        }
+      }
+    }
+    bool next_at_expr_start = starts_expression(*raw);
+    if (raw->is_open()) {
+      auto inner = in.parse_group(raw->delim);
+      if (!inner) return inner.error();
+      auto contents = parse_token_expr(*inner, true);
+      if (!contents) return contents.error();
+      std::size_t g = out.open(raw->delim, raw->span, raw->open, raw->close);
+      out.append(*contents);
+      out.close(g);
+    } else {
+      out.push(*raw);
+      in.next_tree();
+    }
+    at_expr_start = next_at_expr_start;
+  }
+  return out;
+}
+
+}  // namespace varrow

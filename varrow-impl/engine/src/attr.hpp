@@ -1,0 +1,64 @@
+// Helper attributes: collection of `#[error]`, `#[source]`, `#[backtrace]`
+// and `#[from]` on one element, the arguments of `#[error(...)]`, and the
+// token output of a display attribute and of a formatting trait.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "syntax.hpp"
+#include "token.hpp"
+
+namespace varrow {
+
+// The formatting trait a placeholder selects; declaration order is the order.
+enum class Trait : std::uint8_t { Debug, Display, Octal, LowerHex, UpperHex, Pointer, Binary, LowerExp, UpperExp };
+
+// `::core::fmt::Name` at the call site.
+void trait_to_tokens(Trait t, TokenStream& out);
+
+struct FieldTrait {
+  std::uint32_t field = 0;
+  Trait trait = Trait::Display;
+  friend auto operator<=>(const FieldTrait&, const FieldTrait&) = default;
+};
+
+// One `#[error("format", args...)]`.
+struct Display {
+  const syntax::Attribute* attr = nullptr;
+  Token format;      // the string literal
+  TokenStream args;  // after the literal; starts with `,` when not empty
+  bool needs_formatting = false;
+  bool uses_as_display = false;
+  std::vector<FieldTrait> field_traits;  // sorted, no duplicates
+
+  void add_field_trait(std::uint32_t field, Trait trait);
+  // `::core::write!(__formatter, #format #args)` or `__formatter.write_str(#format)`.
+  void to_tokens(TokenStream& out) const;
+};
+
+struct TransparentAttr {
+  const syntax::Attribute* attr = nullptr;
+  Span span;  // the `transparent` keyword
+};
+
+struct Attrs {
+  std::optional<Display> display;
+  const syntax::Attribute* source = nullptr;
+  const syntax::Attribute* backtrace = nullptr;
+  const syntax::Attribute* from = nullptr;
+  std::optional<TransparentAttr> transparent;
+
+  // The display literal's span, else the `transparent` keyword's.
+  [[nodiscard]] std::optional<Span> span() const;
+};
+
+Expected<Attrs> get(const std::vector<syntax::Attribute>& attrs);
+Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr);
+// Copies format arguments, rewriting `.name`, `.0` and `.0.1` at the start
+// of an expression to the bindings `name`, `_0` and `_0.1`.
+Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start);
+
+}  // namespace varrow

@@ -1,0 +1,93 @@
+#include "quote.hpp"
+
+#include "lexer.hpp"
+#include "syntax.hpp"
+
+namespace varrow {
+
+namespace {
+// Marks a hole inside a compiled template: an identifier token with this
+// punctuation character, which no lexed identifier carries.
+constexpr char kHoleMark = '#';
+}  // namespace
+
+Template::Template(std::string_view text) {
+  Lexed lexed = lex(text);
+  VARROW_CHECK(!lexed.error);
+  const std::vector<Token>& in = lexed.tokens.toks;
+  // Rebuild the stream without the lexer's span ids, turning `#name` into a
+  // single marked identifier.
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Token& t = in[i];
+    switch (t.kind) {
+      case Kind::Open:
+        open.push_back(toks_.open(t.delim));
+        break;
+      case Kind::Close:
+        toks_.close(open.back());
+        open.pop_back();
+        break;
+      case Kind::Punct:
+        if (t.ch == '#' && i + 1 < in.size() && in[i + 1].is_ident()) {
+          toks_.ident(in[i + 1].text);
+          toks_.toks.back().ch = kHoleMark;
+          ++i;
+        } else {
+          toks_.punct(t.ch, t.spacing);
+        }
+        break;
+      case Kind::Ident:
+        toks_.ident(t.text);
+        break;
+      case Kind::Literal:
+        toks_.literal(t.text);
+        break;
+    }
+  }
+}
+
+void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
+  std::vector<std::size_t> open;
+  for (const Token& t : toks_.toks) {
+    switch (t.kind) {
+      case Kind::Open:
+        open.push_back(out.open(t.delim, span));
+        break;
+      case Kind::Close:
+        out.close(open.back());
+        open.pop_back();
+        break;
+      case Kind::Ident:
+        if (t.ch == kHoleMark) {
+          for (const Hole& h : holes)
+            if (h.name == t.text) {
+              out.append(h.tokens);
+              break;
+            }
+        } else {
+          out.ident(t.text, span);
+        }
+        break;
+      case Kind::Punct:
+        out.punct(t.ch, t.spacing, span);
+        break;
+      case Kind::Literal:
+        out.literal(t.text, span);
+        break;
+    }
+  }
+}
+
+void append_spanned(TokenStream& out, TokenRange r, Span span) {
+  std::size_t first = out.toks.size();
+  out.append(r);
+  for (std::size_t i = first; i < out.toks.size(); ++i) {
+    Token& t = out.toks[i];
+    t.span = span;
+    t.open = t.close = span;
+    t.verbatim = false;
+  }
+}
+
+}  // namespace varrow

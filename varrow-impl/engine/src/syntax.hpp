@@ -1,0 +1,343 @@
+// The syntax-tree layer: a parse stream over flat tokens, errors as values,
+// and the nodes of a derive input (attributes, visibility, generics, types,
+// paths, fields, variants). Nodes point into the one input token buffer,
+// which outlives them; they own only small records.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "token.hpp"
+
+namespace varrow {
+
+// ---------------------------------------------------------------------------
+// Errors and results
+
+// One syntax error: a fixed message and the first and last span of the node
+// it is about. The compiler underlines from the first to the last.
+struct Error {
+  std::string message;
+  Span first, last;
+
+  // `::core::compile_error! { "message" }`, the path and `!` at `first`,
+  // the braces and the literal at `last`.
+  void to_compile_error(TokenStream& out) const;
+};
+
+Error error_at(Span s, std::string message);
+Error error_spanning(TokenRange node, std::string message);
+
+// A broken invariant inside the engine. Thrown only for faults the engine
+// itself has made; the C entry turns it into a compile error.
+struct InternalFault {
+  std::string what;
+};
+[[noreturn]] void internal_fault(const char* file, int line, const char* cond);
+#define VARROW_CHECK(cond) ((cond) ? void(0) : ::varrow::internal_fault(__FILE__, __LINE__, #cond))
+
+template <class T>
+class [[nodiscard]] Expected {
+ public:
+  Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Expected(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  explicit operator bool() const { return v_.index() == 0; }
+  T& operator*() { return std::get<0>(v_); }
+  const T& operator*() const { return std::get<0>(v_); }
+  T* operator->() { return &std::get<0>(v_); }
+  const T* operator->() const { return &std::get<0>(v_); }
+  Error& error() { return std::get<1>(v_); }
+  const Error& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+struct Ok {};
+using Status = Expected<Ok>;
+
+// ---------------------------------------------------------------------------
+// Words
+
+bool is_keyword(std::string_view ident);
+
+namespace kw {
+inline constexpr std::string_view error = "error", from = "from", source = "source",
+                                  backtrace = "backtrace", transparent = "transparent";
+}
+
+// ---------------------------------------------------------------------------
+// Literals
+
+enum class LitKind : std::uint8_t { Str, ByteStr, CStr, Char, Byte, Int, Float, Bool, Other };
+LitKind lit_kind(std::string_view text);
+// The suffix of a numeric or string literal ("u8" in `1u8`), or empty.
+std::string_view lit_suffix(std::string_view text);
+// The value of a string literal (cooked or raw, suffix ignored); nullopt when
+// the text is no valid string literal.
+std::optional<std::string> lit_str_value(std::string_view text);
+// Source text of a string literal whose value is `value`.
+std::string make_lit_str(std::string_view value);
+// The value of an integer literal without sign, nullopt when it does not fit.
+std::optional<std::uint64_t> lit_int_value(std::string_view text);
+
+// ---------------------------------------------------------------------------
+// Parse stream
+
+// Nesting of groups and types beyond this is refused with an error rather
+// than risking the compiler's stack.
+inline constexpr std::uint32_t kMaxDepth = 256;
+
+class ParseStream {
+ public:
+  ParseStream(const Token* begin, const Token* end, Span end_span, std::uint32_t depth = 0)
+      : pos_(begin), end_(end), end_span_(end_span), depth_(depth) {}
+  static ParseStream of(const TokenStream& s) { return {s.toks.data(), s.toks.data() + s.toks.size(), kCallSite}; }
+  static ParseStream of(TokenRange r, Span end_span = kCallSite) { return {r.begin, r.end, end_span}; }
+
+  [[nodiscard]] bool empty() const { return pos_ == end_; }
+  [[nodiscard]] const Token* pos() const { return pos_; }
+  [[nodiscard]] const Token* end() const { return end_; }
+  [[nodiscard]] Span end_span() const { return end_span_; }
+  [[nodiscard]] std::uint32_t depth() const { return depth_; }
+  [[nodiscard]] TokenRange rest() const { return {pos_, end_}; }
+  [[nodiscard]] TokenRange since(const Token* start) const { return {start, pos_}; }
+
+  // The n-th token tree ahead (0 = next), or nullptr past the end.
+  [[nodiscard]] const Token* peek(std::size_t n = 0) const;
+  // Like peek, but an invisible group holding exactly one token tree is seen
+  // as that tree (what a macro substitution of `$x:literal` produces).
+  [[nodiscard]] const Token* peek_seen(std::size_t n = 0) const;
+
+  [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
+  // `chars` as consecutive punctuation, each joint to the next but the last.
+  [[nodiscard]] bool peek_puncts(std::string_view chars, std::size_t n = 0) const;
+  [[nodiscard]] bool peek_word(std::string_view w, std::size_t n = 0) const;  // any identifier with this text
+  [[nodiscard]] bool peek_ident(std::size_t n = 0) const;                     // identifier, not a keyword, not `_`
+  [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;                 // any identifier
+  [[nodiscard]] bool peek_lifetime() const;                                   // `'` joint to an identifier
+  [[nodiscard]] bool peek_lit(std::size_t n = 0) const;                       // literal, or `true`/`false`, or `-` literal
+  [[nodiscard]] bool peek_lit_kind(LitKind k, std::size_t n = 0) const;
+  [[nodiscard]] bool peek_group(Delimiter d, std::size_t n = 0) const;
+  [[nodiscard]] bool peek_any_group(std::size_t n = 0) const;
+
+  // Consumes one token tree (a whole group); nullptr at the end.
+  const Token* next_tree();
+  // Consumes what peek_seen(0) shows, i.e. the invisible groups around it too.
+  const Token* next_seen();
+  void skip_puncts(std::size_t n);
+
+  Expected<const Token*> parse_punct(char c);
+  Status parse_puncts(std::string_view chars);
+  Expected<const Token*> parse_word(std::string_view w);
+  Expected<const Token*> parse_ident();      // not a keyword
+  Expected<const Token*> parse_any_ident();  // keywords and `_` too
+  Expected<const Token*> parse_lifetime();   // returns the identifier token after the `'`
+  Expected<const Token*> parse_lit_str();
+  // An unsuffixed integer used as a tuple index.
+  Expected<std::pair<std::uint32_t, Span>> parse_index();
+  // Enters the group of delimiter `d` (any delimiter when nullopt), returning
+  // its contents as a stream; `group` receives the Open token.
+  Expected<ParseStream> parse_group(std::optional<Delimiter> d, const Token** group = nullptr);
+
+  [[nodiscard]] ParseStream fork() const { return *this; }
+  void advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
+
+  // The span of the next token, or of the end of the scope.
+  [[nodiscard]] Span span() const;
+  // "expected X" at the next token, or "unexpected end of input, expected X".
+  [[nodiscard]] Error expected(std::string_view what) const;
+  [[nodiscard]] Error error(std::string message) const;
+  // An error when nesting is too deep; `nested()` gives a stream one level in.
+  [[nodiscard]] Status check_depth() const;
+  [[nodiscard]] ParseStream nested(const Token* begin, const Token* end, Span end_span) const {
+    return {begin, end, end_span, depth_ + 1};
+  }
+
+ private:
+  const Token* pos_;
+  const Token* end_;
+  Span end_span_;
+  std::uint32_t depth_;
+};
+
+// Remembers what was tested so the error names every alternative.
+class Lookahead {
+ public:
+  explicit Lookahead(const ParseStream& s) : s_(s) {}
+  bool peek_lit_str();
+  bool peek_word(std::string_view w);  // displayed as `w`
+  bool peek_punct(char c);             // displayed as `c`
+  [[nodiscard]] Error error() const;
+
+ private:
+  const ParseStream& s_;
+  std::vector<std::string> names_;
+};
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+namespace syntax {
+
+struct Attribute {
+  enum class Form : std::uint8_t { Path, List, NameValue, Other };
+
+  TokenRange tokens;              // `#` to the closing `]`
+  bool inner = false;             // `#![...]`
+  TokenRange path;                // the path inside the brackets
+  const Token* single_ident = nullptr;  // the path when it is one plain identifier
+  Form form = Form::Path;
+  const Token* list = nullptr;    // List: the Open token of the argument group
+  const Token* eq = nullptr;      // NameValue: the `=`
+  TokenRange value;               // NameValue: the tokens after `=`
+
+  [[nodiscard]] bool is(std::string_view ident) const { return single_ident && single_ident->text == ident; }
+  // Fails with "unexpected token in attribute" unless the attribute is a bare path.
+  [[nodiscard]] Status require_path_only() const;
+  // The argument list as a stream, or the errors for a bare path or `= value`.
+  [[nodiscard]] Expected<ParseStream> list_args() const;
+  // The path as written, segments joined by `::` ("error", "a::b").
+  [[nodiscard]] std::string path_text() const;
+};
+
+Expected<std::vector<Attribute>> parse_outer_attrs(ParseStream& in);
+
+struct Type;
+using TypePtr = std::unique_ptr<Type>;
+
+struct GenericArgument {
+  enum class Kind : std::uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
+  Kind kind = Kind::Type;
+  TokenRange tokens;
+  const Token* lifetime = nullptr;  // Lifetime: the identifier after the `'`
+  TypePtr ty;                       // Type: the type
+};
+
+struct PathSegment {
+  enum class Args : std::uint8_t { None, Angle, Paren };
+  const Token* ident = nullptr;
+  Args args = Args::None;
+  std::vector<GenericArgument> angle;  // Angle: the arguments in order
+  TokenRange arg_tokens;               // the arguments with their brackets
+  [[nodiscard]] bool args_empty() const { return args == Args::None || (args == Args::Angle && angle.empty()); }
+};
+
+struct Path {
+  bool leading_colon = false;
+  std::vector<PathSegment> segments;
+  TokenRange tokens;
+  // No leading `::`, one segment, no arguments.
+  [[nodiscard]] const Token* as_ident() const;
+};
+
+struct Type {
+  enum class Kind : std::uint8_t {
+    Path, Reference, Ptr, Slice, Array, Tuple, Paren, Group,
+    BareFn, TraitObject, ImplTrait, Never, Infer, Macro, Verbatim
+  };
+  Kind kind = Kind::Verbatim;
+  TokenRange tokens;
+  // Path: `qself` is set for `<X as Trait>::Name` and `<X>::Name` (the type
+  // X); `path` then holds the segments after the `as` (Trait, Name).
+  TypePtr qself;
+  Path path;
+  const Token* lifetime = nullptr;  // Reference: identifier of the lifetime
+  bool mut = false;                 // Reference, Ptr
+  TypePtr elem;                     // Reference, Ptr, Slice, Array, Paren, Group
+  std::vector<TypePtr> elems;       // Tuple
+};
+
+Expected<TypePtr> parse_type(ParseStream& in);
+// A type without `+` bounds (what may follow `as`, or a `&`).
+Expected<TypePtr> parse_type_no_bounds(ParseStream& in);
+// A path in expression position (`a::b`, `<T as U>::f`, `Vec::<u8>::new`).
+Expected<Path> parse_expr_path(ParseStream& in);
+// Turbofish arguments `::<...>`; nothing when the stream is not at `::<`.
+Status parse_turbofish(ParseStream& in);
+
+struct GenericParam {
+  enum class Kind : std::uint8_t { Lifetime, Type, Const };
+  Kind kind = Kind::Type;
+  std::vector<Attribute> attrs;
+  const Token* ident = nullptr;  // Lifetime: the identifier after the `'`
+  TokenRange head;               // without attributes and default: `'a: 'b`, `T: ?Sized`, `const N: usize`
+  TokenRange default_value;      // after `=`, empty when there is none
+};
+
+struct WhereClause {
+  bool present = false;
+  Span where_span;
+  std::vector<TokenStream> predicates;  // each without its separating comma
+  bool trailing_comma = false;
+  // `where p1, p2` as written; nothing when there are no predicates.
+  void to_tokens(TokenStream& out) const;
+  // Appends a predicate, with a `,` before it unless it is the first.
+  void push(TokenStream predicate);
+};
+
+struct Generics {
+  const Token* lt = nullptr;  // the `<`, null without a parameter list
+  const Token* gt = nullptr;
+  std::vector<GenericParam> params;
+  WhereClause where_clause;
+
+  [[nodiscard]] bool has_type_param() const;
+  // `<'a, T: Bound, const N: usize>` without defaults; nothing without params.
+  void impl_generics(TokenStream& out) const;
+  // `<'a, T, N>`; nothing without params.
+  void ty_generics(TokenStream& out) const;
+};
+
+struct Field {
+  TokenRange tokens;  // attributes, visibility, name, type, default
+  std::vector<Attribute> attrs;
+  TokenRange vis;
+  const Token* ident = nullptr;  // null for a positional field
+  TypePtr ty;
+  TokenRange default_value;
+};
+
+struct Fields {
+  enum class Style : std::uint8_t { Named, Unnamed, Unit };
+  Style style = Style::Unit;
+  std::vector<Field> list;
+};
+
+struct Variant {
+  TokenRange tokens;  // attributes, name, fields, discriminant
+  std::vector<Attribute> attrs;
+  const Token* ident = nullptr;
+  Fields fields;
+  TokenRange discriminant;  // after `=`, empty when there is none
+};
+
+struct DeriveInput {
+  enum class Kind : std::uint8_t { Struct, Enum, Union };
+  TokenRange tokens;  // the whole item
+  std::vector<Attribute> attrs;
+  TokenRange vis;
+  Kind kind = Kind::Struct;
+  const Token* ident = nullptr;
+  Generics generics;
+  Fields fields;                  // Struct, Union
+  std::vector<Variant> variants;  // Enum
+};
+
+// Parses the whole stream as one struct, enum or union; anything after the
+// item is an error.
+Expected<DeriveInput> parse_derive_input(const TokenStream& input);
+
+// Steps over one expression up to a `,` at its own level (not consumed) or
+// the end, without interpreting it; used for discriminants and defaults.
+void skip_expr(ParseStream& in);
+
+}  // namespace syntax
+
+}  // namespace varrow

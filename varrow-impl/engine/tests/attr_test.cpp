@@ -1,0 +1,183 @@
+#include "attr.hpp"
+
+#include <gtest/gtest.h>
+
+#include "test_util.hpp"
+
+namespace varrow {
+namespace {
+
+using test::canon;
+using test::Source;
+
+struct Got {
+  Source src;
+  Expected<syntax::DeriveInput> item;
+  std::optional<Expected<Attrs>> attrs;
+  explicit Got(std::string_view attrs_text)
+      : src(std::string(attrs_text) + " struct S;"), item(syntax::parse_derive_input(src.tokens())) {
+    EXPECT_TRUE(item) << attrs_text;
+    if (item) attrs.emplace(get(item->attrs));
+  }
+};
+
+struct Bad {
+  std::string_view attrs, message, at;
+};
+constexpr Bad kBad[] = {
+    {"#[source(x)]", "unexpected token in attribute", "(x)"},
+    {"#[source = 1]", "unexpected token in attribute", "="},
+    {"#[backtrace(x)]", "unexpected token in attribute", "(x)"},
+    {"#[backtrace = \"x\"]", "unexpected token in attribute", "="},
+    {"#[source] #[source]", "duplicate #[source] attribute", "#[source]"},
+    {"#[source] #[source(x)]", "unexpected token in attribute", "(x)"},
+    {"#[backtrace] #[doc = \"x\"] #[backtrace]", "duplicate #[backtrace] attribute", "#[backtrace]"},
+    {"#[from] #[from]", "duplicate #[from] attribute", "#[from]"},
+    {"#[error(transparent)] #[error(transparent)]", "duplicate #[error(transparent)] attribute",
+     "#[error(transparent)]"},
+    {"#[error(\"a\")] #[error(\"b\")]", "only one #[error(...)] attribute is allowed", "#[error(\"b\")]"},
+    {"#[error(\"a\")] #[error(42)]", "expected string literal or `transparent`", "42"},
+    {"#[error]", "expected attribute arguments in parentheses: #[error(...)]", "error"},
+    {"#[error = \"x\"]", "expected parentheses: #[error(...)]", "="},
+    {"#[error(42)]", "expected string literal or `transparent`", "42"},
+    {"#[error(x)]", "expected string literal or `transparent`", "x"},
+    {"#[error()]", "unexpected end of input, expected string literal or `transparent`", ")"},
+    {"#[error(transparent, x)]", "unexpected token", ","},
+    {"#[error(transparent x)]", "unexpected token", "x"},
+    {"#[error(\"{}\", .0u8)]", "expected unsuffixed integer", "0u8"},
+    {"#[error(\"{}\", f(.1u32))]", "expected unsuffixed integer", "1u32"},
+};
+
+TEST(Attr, Errors) {
+  for (const Bad& c : kBad) {
+    Got g(c.attrs);
+    ASSERT_TRUE(g.attrs) << c.attrs;
+    ASSERT_FALSE(*g.attrs) << c.attrs;
+    EXPECT_EQ(g.attrs->error().message, c.message) << c.attrs;
+    EXPECT_EQ(g.src.text_of(g.attrs->error()), c.at) << c.attrs;
+  }
+}
+
+TEST(Attr, CollectsSlotsAndSkipsForeignOnes) {
+  Got none("#[doc = \"x\"] #[allow(unused_variables)] #[a::error(\"x\")] #[crate::source]");
+  ASSERT_TRUE(*none.attrs);
+  const Attrs& a = **none.attrs;
+  EXPECT_FALSE(a.display || a.transparent || a.source || a.backtrace || a.from);
+
+  Got all("#[source] #[backtrace] #[from(x)] #[from = \"x\"] #[from] #[error[\"x\"]] #[error{transparent}]");
+  ASSERT_TRUE(*all.attrs) << all.attrs->error().message;
+  const Attrs& b = **all.attrs;
+  EXPECT_TRUE(b.source && b.backtrace && b.from && b.display && b.transparent);
+  EXPECT_EQ(all.src.text_of(range_first_span(b.from->tokens), range_last_span(b.from->tokens)), "#[from]");
+  EXPECT_EQ(all.src.text_of(b.transparent->span), "transparent");
+  EXPECT_EQ(b.span().value(), b.display->format.span);
+}
+
+struct Args {
+  std::string_view attr, args;
+  bool needs_formatting;
+};
+constexpr Args kArgs[] = {
+    {"#[error(\"msg\")]", "", false},
+    {"#[error(\"msg\",)]", "", false},
+    {"#[error(\"{}\", x)]", ", x", true},
+    {"#[error(\"a\" \"b\")]", "\"b\"", true},
+    {"#[error(\"{}\", .kind)]", ", kind", true},
+    {"#[error(\"{}\", .0)]", ", _0", true},
+    {"#[error(\"{}\", .0.1)]", ", _0 . 1", true},
+    {"#[error(\"{}\", name = .value)]", ", name = value", true},
+    {"#[error(\"{}\", &.0, !.ok)]", ", & _0, ! ok", true},
+    {"#[error(\"{}\", a.0)]", ", a.0", true},
+    {"#[error(\"{}\", (.0 + .1))]", ", (_0 + _1)", true},
+    {"#[error(\"{}\", f(.x))]", ", f(x)", true},
+    {"#[error(\"{}\", if .c { .a } else { .b })]", ", if c { a } else { b }", true},
+    {"#[error(\"{}\", .1e3)]", ", . 1e3", true},
+    {"#[error(\"{}\", [.0, .1])]", ", [_0, _1]", true},
+    {"#[error(\"{}\", (x).0)]", ", (x).0", true},
+    {"#[error(\"{}\", self.field, x.y.z)]", ", self.field, x.y.z", true},
+    {"#[error(\"{}\", .r#type, .match)]", ", r#type, . match", true},
+    {"#[error(\"{} {}\", a == .b, c => .d)]", ", a == b, c => d", true},
+};
+
+TEST(Attr, FormatArguments) {
+  for (const Args& c : kArgs) {
+    Got g(c.attr);
+    ASSERT_TRUE(*g.attrs) << c.attr << ": " << g.attrs->error().message;
+    const Display& d = *(*g.attrs)->display;
+    EXPECT_EQ(print(d.args), canon(c.args)) << c.attr;
+    EXPECT_EQ(d.needs_formatting, c.needs_formatting) << c.attr;
+    EXPECT_FALSE(d.uses_as_display);
+    EXPECT_TRUE(d.field_traits.empty());
+  }
+}
+
+TEST(Attr, RewrittenShorthandTakesTheIndexSpan) {
+  Got g("#[error(\"{}\", .0.1, .2)]");
+  ASSERT_TRUE(*g.attrs);
+  const TokenStream& args = (*g.attrs)->display->args;
+  ASSERT_EQ(args.size(), 6u);  // , _0 . 1 , _2
+  for (int i : {1, 2, 3}) EXPECT_EQ(g.src.text_of(args.toks[i].span), "0.1") << i;
+  EXPECT_EQ(args.toks[2].spacing, Spacing::Alone);
+  EXPECT_EQ(g.src.text_of(args.toks[5].span), "2");
+  EXPECT_EQ(g.src.text_of(args.toks[0].span), ",");  // copied tokens keep their own
+}
+
+TEST(Attr, InvisibleGroupsAreSeenThroughAndCopiedWhole) {
+  // `#[error($msg, $arg)]` with `$msg:literal` and `$arg:expr` = `.0`.
+  TokenStream s;
+  s.punct('#');
+  std::size_t br = s.open(Delimiter::Bracket);
+  s.ident("error");
+  std::size_t p = s.open(Delimiter::Parenthesis);
+  std::size_t g1 = s.open(Delimiter::None);
+  s.literal("\"{}\"");
+  s.close(g1);
+  s.punct(',');
+  std::size_t g2 = s.open(Delimiter::None);
+  s.punct('.');
+  s.literal("0");
+  s.close(g2);
+  s.close(p);
+  s.close(br);
+  s.ident("struct");
+  s.ident("S");
+  s.punct(';');
+  auto item = syntax::parse_derive_input(s);
+  ASSERT_TRUE(item);
+  auto attrs = get(item->attrs);
+  ASSERT_TRUE(attrs) << attrs.error().message;
+  ASSERT_TRUE(attrs->display);
+  EXPECT_EQ(attrs->display->format.text, "\"{}\"");
+  // The argument group is copied whole, `.0` not rewritten.
+  ASSERT_EQ(attrs->display->args.size(), 5u);
+  EXPECT_TRUE(attrs->display->args.toks[1].is_open(Delimiter::None));
+}
+
+TEST(Attr, DisplayAndTraitTokens) {
+  Got plain("#[error(\"invalid header\")]");
+  TokenStream out;
+  (*plain.attrs)->display->to_tokens(out);
+  EXPECT_EQ(print(out), canon("__formatter.write_str(\"invalid header\")"));
+
+  Got args("#[error(\"{}\", x)]");
+  TokenStream out2;
+  (*args.attrs)->display->to_tokens(out2);
+  EXPECT_EQ(print(out2), canon("::core::write!(__formatter, \"{}\", x)"));
+
+  TokenStream t;
+  trait_to_tokens(Trait::LowerHex, t);
+  EXPECT_EQ(print(t), canon("::core::fmt::LowerHex"));
+
+  Display d;
+  d.add_field_trait(1, Trait::Debug);
+  d.add_field_trait(0, Trait::Display);
+  d.add_field_trait(1, Trait::Debug);
+  d.add_field_trait(0, Trait::Debug);
+  ASSERT_EQ(d.field_traits.size(), 3u);
+  EXPECT_EQ(d.field_traits[0], (FieldTrait{0, Trait::Debug}));
+  EXPECT_EQ(d.field_traits[1], (FieldTrait{0, Trait::Display}));
+  EXPECT_EQ(d.field_traits[2], (FieldTrait{1, Trait::Debug}));
+}
+
+}  // namespace
+}  // namespace varrow
