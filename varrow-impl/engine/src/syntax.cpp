@@ -728,44 +728,33 @@ Status TypeParser::angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d
       arg.kind = GenericArgument::Kind::Const;
       auto c = const_arg(in);
       if (!c) return c;
-    } else if (in.peek_any_ident() && !in.peek_puncts("::", 1)) {
-      // `Name = T`, `Name<'a> = T`, `Name: Bound`, `method(..): Send`, or a type.
-      ParseStream f = in.fork();
-      f.next_seen();
-      PathSegment scratch;
-      bool ok = true;
-      if (f.peek_punct('<')) ok = static_cast<bool>(angle_args(f, scratch, d + 1));
-      else if (f.peek_group(Delimiter::Parenthesis) && f.peek_punct(':', 1) && !f.peek_puncts("::"))
-        f.next_seen();
-      if (ok && f.peek_punct('=') && !f.peek_puncts("==")) {
-        f.next_seen();
-        in.advance_to(f);
+    } else {
+      // A type, or `Name = T`, `Name<'a> = T`, `Name: Bound`, `method(..): Send`,
+      // whose left side reads like a one-segment type path.
+      auto t = type(in, true, d + 1);
+      if (!t) return t.error();
+      const Type& ty = **t;
+      bool simple = ty.kind == Type::Kind::Path && !ty.qself && !ty.path.leading_colon && ty.path.segments.size() == 1;
+      if (simple && in.peek_punct('=') && !in.peek_puncts("==")) {
+        in.next_seen();
         if (in.peek_lit() || in.peek_group(Delimiter::Brace) || in.peek_punct('-')) {
           arg.kind = GenericArgument::Kind::AssocConst;
           auto c = const_arg(in);
           if (!c) return c;
         } else {
           arg.kind = GenericArgument::Kind::AssocType;
-          auto t = type(in, true, d + 1);
-          if (!t) return t.error();
+          auto v = type(in, true, d + 1);
+          if (!v) return v.error();
         }
-      } else if (ok && f.peek_punct(':') && !f.peek_puncts("::")) {
-        f.next_seen();
-        in.advance_to(f);
+      } else if (simple && in.peek_punct(':') && !in.peek_puncts("::")) {
+        in.next_seen();
         arg.kind = GenericArgument::Kind::Constraint;
         auto b = bounds(in, true, d + 1);
         if (!b) return b;
       } else {
-        auto t = type(in, true, d + 1);
-        if (!t) return t.error();
         arg.kind = GenericArgument::Kind::Type;
         arg.ty = std::move(*t);
       }
-    } else {
-      auto t = type(in, true, d + 1);
-      if (!t) return t.error();
-      arg.kind = GenericArgument::Kind::Type;
-      arg.ty = std::move(*t);
     }
     arg.tokens = in.since(arg_start);
     seg.angle.push_back(std::move(arg));
