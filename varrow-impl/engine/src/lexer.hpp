@@ -42,10 +42,15 @@ struct Lexed {
 };
 
 // Every token gets a span id of its own, numbered 1, 2, ... in source order;
-// a group gets three (whole group, open delimiter, close delimiter). Doc
-// comments become `#[doc = "..."]` (`#![doc = "..."]` for inner ones) whose
-// tokens all cover the comment. Groups nested deeper than `max_depth` are an
-// error.
+// a group gets three consecutive ids when its open delimiter is reached
+// (whole group, open delimiter, close delimiter). Doc comments become
+// `#[doc = "..."]` (`#![doc = "..."]` for inner ones) whose tokens all cover
+// the comment. Groups nested deeper than `max_depth` are an error.
+//
+// Literals are checked for their extent only (where they end), not for valid
+// escapes or suffixes. On an error the result has no tokens and no ranges;
+// `map.line_starts` is still filled so the error offset can be shown as
+// line:column.
 Lexed lex(std::string_view source, std::uint32_t max_depth = 1024);
 
 }  // namespace varrow

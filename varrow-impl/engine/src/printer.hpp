@@ -17,6 +17,9 @@ inline std::string print(const TokenStream& s) { return print(s.range()); }
 
 // Readable Rust for people: line breaks after `;` and around braces,
 // indentation by nesting, no space before `,` `;` `.` or after `.`, `::`.
+// Lexing the result gives back the same tokens, spacing included; where
+// a nicer layout would change them, the tokens win (`a? .b` for an alone
+// `?`). No trailing newline.
 std::string print_pretty(TokenRange r);
 inline std::string print_pretty(const TokenStream& s) { return print_pretty(s.range()); }
 
