@@ -1,0 +1,554 @@
+//! The boundary with the engine: token streams cross as bytes.
+//!
+//! The format is the one documented in `engine/include/varrow/abi.h`. A
+//! version byte comes first, then one record per token, depth first:
+//!
+//! | record | layout                                          |
+//! |--------|-------------------------------------------------|
+//! | `O`    | delimiter `u8`, span `u32`, open `u32`, close `u32` |
+//! | `C`    | (group close)                                   |
+//! | `I`    | span `u32`, length `u32`, identifier text       |
+//! | `P`    | span `u32`, character `u8`, spacing `u8`        |
+//! | `L`    | span `u32`, length `u32`, literal source text   |
+//! | `R`    | id `u32` (output only: an input leaf, unchanged) |
+//!
+//! Every span the encoder meets is pushed into a table; its id is its index
+//! plus one, and id 0 stands for `Span::call_site()`. A group pushes three
+//! spans (the whole group, its opening and its closing delimiter); each leaf
+//! token pushes one, so a leaf's id also names the token itself, which is
+//! what lets the engine send an input token back by reference.
+//!
+//! Both directions walk the trees with explicit stacks, so nesting depth is
+//! bounded by memory, not by the thread's stack.
+
+use core::ffi::c_int;
+use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span};
+use proc_macro::{TokenStream, TokenTree};
+
+/// The wire format version, `VARROW_WIRE_VERSION` in `abi.h`.
+const VERSION: u8 = 1;
+
+const VARROW_OK: c_int = 0;
+
+#[repr(C)]
+struct VarrowBuf {
+    ptr: *mut u8,
+    len: usize,
+}
+
+extern "C" {
+    fn varrow_expand(input: *const u8, len: usize, out: *mut VarrowBuf) -> c_int;
+    fn varrow_free(buf: VarrowBuf);
+}
+
+/// Releases the engine's buffer when dropped, also while unwinding.
+struct EngineBuf(VarrowBuf);
+
+impl EngineBuf {
+    fn bytes(&self) -> &[u8] {
+        if self.0.ptr.is_null() || self.0.len == 0 {
+            &[]
+        } else {
+            // SAFETY: the engine hands out `len` initialised bytes at `ptr`,
+            // owned by this value until `varrow_free`.
+            unsafe { std::slice::from_raw_parts(self.0.ptr, self.0.len) }
+        }
+    }
+}
+
+impl Drop for EngineBuf {
+    fn drop(&mut self) {
+        let buf = VarrowBuf { ptr: self.0.ptr, len: self.0.len };
+        // SAFETY: the buffer came from `varrow_expand` and is released once.
+        unsafe { varrow_free(buf) }
+    }
+}
+
+/// Runs the engine on one item.
+pub(crate) fn expand(input: TokenStream) -> TokenStream {
+    let encoded = encode(input);
+    let mut out = EngineBuf(VarrowBuf { ptr: std::ptr::null_mut(), len: 0 });
+    // SAFETY: `encoded.bytes` is valid for its length for the whole call and
+    // `out` is a valid place for the engine to write its result.
+    let status = unsafe { varrow_expand(encoded.bytes.as_ptr(), encoded.bytes.len(), &mut out.0) };
+    if status != VARROW_OK {
+        let message = String::from_utf8_lossy(out.bytes()).into_owned();
+        drop(out);
+        panic!("varrow internal error: {message}");
+    }
+    let decoded = decode(out.bytes(), &encoded);
+    drop(out);
+    match decoded {
+        Ok(tokens) => tokens,
+        Err(e) => panic!("varrow internal error: malformed engine output: {e}"),
+    }
+}
+
+/// An encoded input together with the span table and the leaf tokens that
+/// the engine's output may refer to.
+struct Encoded {
+    bytes: Vec<u8>,
+    /// `spans[id - 1]` is the span with id `id`.
+    spans: Vec<Span>,
+    /// `leaves[id - 1]` is the leaf token whose span has id `id`; `None` for
+    /// the spans of groups.
+    leaves: Vec<Option<TokenTree>>,
+}
+
+impl Encoded {
+    fn push_span(&mut self, span: Span, leaf: Option<TokenTree>) -> u32 {
+        self.spans.push(span);
+        self.leaves.push(leaf);
+        u32::try_from(self.spans.len()).expect("varrow: item has more than 2^32 spans")
+    }
+}
+
+fn encode(input: TokenStream) -> Encoded {
+    let mut enc = Encoded { bytes: vec![VERSION], spans: Vec::new(), leaves: Vec::new() };
+    let mut stack: Vec<token_stream::IntoIter> = vec![input.into_iter()];
+    while let Some(iter) = stack.last_mut() {
+        let Some(tree) = iter.next() else {
+            stack.pop();
+            if !stack.is_empty() {
+                put_close(&mut enc.bytes);
+            }
+            continue;
+        };
+        match tree {
+            TokenTree::Group(group) => {
+                let span = enc.push_span(group.span(), None);
+                let open = enc.push_span(group.span_open(), None);
+                let close = enc.push_span(group.span_close(), None);
+                put_open(&mut enc.bytes, delimiter_code(group.delimiter()), [span, open, close]);
+                stack.push(group.stream().into_iter());
+            }
+            TokenTree::Ident(ref ident) => {
+                let (span, text) = (ident.span(), ident.to_string());
+                let id = enc.push_span(span, Some(tree));
+                put_text(&mut enc.bytes, b'I', id, &text);
+            }
+            TokenTree::Punct(ref punct) => {
+                let (span, ch, joint) =
+                    (punct.span(), punct.as_char(), punct.spacing() == Spacing::Joint);
+                let id = enc.push_span(span, Some(tree));
+                // Punctuation characters are ASCII.
+                put_punct(&mut enc.bytes, id, ch as u8, joint);
+            }
+            TokenTree::Literal(ref literal) => {
+                let (span, text) = (literal.span(), literal.to_string());
+                let id = enc.push_span(span, Some(tree));
+                put_text(&mut enc.bytes, b'L', id, &text);
+            }
+        }
+    }
+    enc
+}
+
+fn delimiter_code(delimiter: Delimiter) -> u8 {
+    match delimiter {
+        Delimiter::Parenthesis => 0,
+        Delimiter::Brace => 1,
+        Delimiter::Bracket => 2,
+        Delimiter::None => 3,
+    }
+}
+
+fn delimiter_from_code(code: u8) -> Delimiter {
+    match code {
+        0 => Delimiter::Parenthesis,
+        1 => Delimiter::Brace,
+        2 => Delimiter::Bracket,
+        _ => Delimiter::None,
+    }
+}
+
+/// A group being rebuilt while decoding.
+struct Frame {
+    delimiter: Delimiter,
+    span: Span,
+    trees: Vec<TokenTree>,
+}
+
+fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
+    let span_of = |id: u32| -> Result<Span, String> {
+        match id {
+            0 => Ok(Span::call_site()),
+            _ => input.spans.get(id as usize - 1).copied().ok_or_else(|| unknown_span(id)),
+        }
+    };
+    let mut top: Vec<TokenTree> = Vec::new();
+    let mut stack: Vec<Frame> = Vec::new();
+    for record in Records::new(bytes)? {
+        let tree = match record? {
+            Record::Open { delimiter, span, open, close } => {
+                // Only the whole span can be set on a group; the delimiter
+                // spans follow from it. They must still be known ids.
+                span_of(open)?;
+                span_of(close)?;
+                let span = span_of(span)?;
+                stack.push(Frame {
+                    delimiter: delimiter_from_code(delimiter),
+                    span,
+                    trees: Vec::new(),
+                });
+                continue;
+            }
+            Record::Close => {
+                // `Records` guarantees that every close has an open.
+                let frame = stack.pop().ok_or("group close without an open group")?;
+                let mut group = Group::new(frame.delimiter, frame.trees.into_iter().collect());
+                group.set_span(frame.span);
+                TokenTree::Group(group)
+            }
+            Record::Ident { span, text } => {
+                let span = span_of(span)?;
+                TokenTree::Ident(match text.strip_prefix("r#") {
+                    Some(raw) => Ident::new_raw(raw, span),
+                    None => Ident::new(text, span),
+                })
+            }
+            Record::Punct { span, ch, joint } => {
+                let spacing = if joint { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(ch, spacing);
+                punct.set_span(span_of(span)?);
+                TokenTree::Punct(punct)
+            }
+            Record::Literal { span, text } => {
+                let mut literal: Literal =
+                    text.parse().map_err(|_| format!("invalid literal `{text}`"))?;
+                literal.set_span(span_of(span)?);
+                TokenTree::Literal(literal)
+            }
+            Record::Ref { id } => {
+                let leaf = match id {
+                    0 => None,
+                    _ => input.leaves.get(id as usize - 1),
+                };
+                match leaf {
+                    Some(Some(tree)) => tree.clone(),
+                    Some(None) => {
+                        return Err(format!("reference to span id {id}, which is not a leaf token"))
+                    }
+                    None => return Err(unknown_span(id)),
+                }
+            }
+        };
+        match stack.last_mut() {
+            Some(frame) => frame.trees.push(tree),
+            None => top.push(tree),
+        }
+    }
+    Ok(top.into_iter().collect())
+}
+
+fn unknown_span(id: u32) -> String {
+    format!("unknown span id {id}")
+}
+
+fn put_u32(out: &mut Vec<u8>, value: u32) {
+    out.extend_from_slice(&value.to_le_bytes());
+}
+
+fn put_open(out: &mut Vec<u8>, delimiter: u8, [span, open, close]: [u32; 3]) {
+    out.push(b'O');
+    out.push(delimiter);
+    put_u32(out, span);
+    put_u32(out, open);
+    put_u32(out, close);
+}
+
+fn put_close(out: &mut Vec<u8>) {
+    out.push(b'C');
+}
+
+fn put_text(out: &mut Vec<u8>, tag: u8, span: u32, text: &str) {
+    out.push(tag);
+    put_u32(out, span);
+    put_u32(out, u32::try_from(text.len()).expect("varrow: token longer than 4 GiB"));
+    out.extend_from_slice(text.as_bytes());
+}
+
+fn put_punct(out: &mut Vec<u8>, span: u32, ch: u8, joint: bool) {
+    out.push(b'P');
+    put_u32(out, span);
+    out.push(ch);
+    out.push(u8::from(joint));
+}
+
+/// One record of an encoded stream.
+#[derive(Debug, PartialEq, Eq)]
+enum Record<'a> {
+    Open { delimiter: u8, span: u32, open: u32, close: u32 },
+    Close,
+    Ident { span: u32, text: &'a str },
+    Punct { span: u32, ch: char, joint: bool },
+    Literal { span: u32, text: &'a str },
+    Ref { id: u32 },
+}
+
+/// Reads the records of an encoded stream, checking the version byte, the
+/// layout of every record and the balance of groups. Span ids are checked by
+/// the caller, which knows the span table.
+struct Records<'a> {
+    bytes: &'a [u8],
+    pos: usize,
+    depth: usize,
+    failed: bool,
+}
+
+const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
+
+impl<'a> Records<'a> {
+    fn new(bytes: &'a [u8]) -> Result<Self, String> {
+        match bytes.first() {
+            Some(&VERSION) => Ok(Records { bytes, pos: 1, depth: 0, failed: false }),
+            Some(&v) => Err(format!("wire format version {v}, expected {VERSION}")),
+            None => Err("empty buffer, expected the wire format version byte".to_owned()),
+        }
+    }
+
+    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
+        let end = self.pos.checked_add(n).filter(|&end| end <= self.bytes.len());
+        let Some(end) = end else {
+            return Err(format!("record truncated at byte {}", self.pos));
+        };
+        let taken = &self.bytes[self.pos..end];
+        self.pos = end;
+        Ok(taken)
+    }
+
+    fn u8(&mut self) -> Result<u8, String> {
+        Ok(self.take(1)?[0])
+    }
+
+    fn u32(&mut self) -> Result<u32, String> {
+        let b = self.take(4)?;
+        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+    }
+
+    fn text(&mut self) -> Result<&'a str, String> {
+        let at = self.pos;
+        let len = self.u32()? as usize;
+        let bytes = self.take(len)?;
+        std::str::from_utf8(bytes).map_err(|_| format!("text at byte {at} is not UTF-8"))
+    }
+
+    fn record(&mut self) -> Result<Record<'a>, String> {
+        let at = self.pos;
+        let tag = self.u8()?;
+        Ok(match tag {
+            b'O' => {
+                let delimiter = self.u8()?;
+                if delimiter > 3 {
+                    return Err(format!("unknown delimiter {delimiter} at byte {at}"));
+                }
+                let (span, open, close) = (self.u32()?, self.u32()?, self.u32()?);
+                self.depth += 1;
+                Record::Open { delimiter, span, open, close }
+            }
+            b'C' => {
+                if self.depth == 0 {
+                    return Err(format!("group close without an open group at byte {at}"));
+                }
+                self.depth -= 1;
+                Record::Close
+            }
+            b'I' => {
+                let span = self.u32()?;
+                let text = self.text()?;
+                if !is_identifier(text) {
+                    return Err(format!("invalid identifier `{text}` at byte {at}"));
+                }
+                Record::Ident { span, text }
+            }
+            b'P' => {
+                let span = self.u32()?;
+                let ch = self.u8()?;
+                if !PUNCT_CHARS.contains(&ch) {
+                    return Err(format!("invalid punctuation byte {ch:#04x} at byte {at}"));
+                }
+                let joint = match self.u8()? {
+                    0 => false,
+                    1 => true,
+                    s => return Err(format!("invalid spacing {s} at byte {at}")),
+                };
+                Record::Punct { span, ch: char::from(ch), joint }
+            }
+            b'L' => {
+                let span = self.u32()?;
+                let text = self.text()?;
+                Record::Literal { span, text }
+            }
+            b'R' => Record::Ref { id: self.u32()? },
+            _ => return Err(format!("unknown record tag {tag:#04x} at byte {at}")),
+        })
+    }
+}
+
+impl<'a> Iterator for Records<'a> {
+    type Item = Result<Record<'a>, String>;
+
+    fn next(&mut self) -> Option<Self::Item> {
+        if self.failed {
+            return None;
+        }
+        if self.pos == self.bytes.len() {
+            if self.depth == 0 {
+                return None;
+            }
+            self.failed = true;
+            return Some(Err(format!(
+                "{} group(s) not closed at the end of the buffer",
+                self.depth
+            )));
+        }
+        let record = self.record();
+        self.failed = record.is_err();
+        Some(record)
+    }
+}
+
+/// Whether `text` may be given to `Ident::new` (or, after `r#`, to
+/// `Ident::new_raw`): a shape check on the ASCII characters only, so that
+/// a broken record gets a clear message; the compiler still checks the
+/// rest, which takes its Unicode tables.
+fn is_identifier(text: &str) -> bool {
+    let name = text.strip_prefix("r#").unwrap_or(text);
+    let Some(first) = name.chars().next() else {
+        return false;
+    };
+    !first.is_ascii_digit()
+        && name.chars().all(|c| !c.is_ascii() || c == '_' || c.is_ascii_alphanumeric())
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    fn records(bytes: &[u8]) -> Result<Vec<Record<'_>>, String> {
+        Records::new(bytes)?.collect()
+    }
+
+    /// The writer's output, read back by the reader.
+    #[test]
+    fn records_round_trip() {
+        let mut out = vec![VERSION];
+        put_open(&mut out, 1, [7, 8, 9]);
+        put_text(&mut out, b'I', 1, "r#type");
+        put_punct(&mut out, 2, b'\'', true);
+        put_text(&mut out, b'L', 3, "\"é\\n\"");
+        put_close(&mut out);
+        out.push(b'R');
+        put_u32(&mut out, 0x0102_0304);
+        assert_eq!(
+            records(&out).unwrap(),
+            [
+                Record::Open { delimiter: 1, span: 7, open: 8, close: 9 },
+                Record::Ident { span: 1, text: "r#type" },
+                Record::Punct { span: 2, ch: '\'', joint: true },
+                Record::Literal { span: 3, text: "\"é\\n\"" },
+                Record::Close,
+                Record::Ref { id: 0x0102_0304 },
+            ]
+        );
+    }
+
+    /// The byte layout is the one in abi.h: tags, then little-endian u32s.
+    #[test]
+    fn layout_is_little_endian() {
+        let mut out = Vec::new();
+        put_open(&mut out, 2, [1, 0x100, 0x0001_0000]);
+        put_punct(&mut out, 3, b',', false);
+        put_text(&mut out, b'I', 4, "ab");
+        assert_eq!(
+            out,
+            [
+                b'O', 2, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, //
+                b'P', 3, 0, 0, 0, b',', 0, //
+                b'I', 4, 0, 0, 0, 2, 0, 0, 0, b'a', b'b',
+            ]
+        );
+    }
+
+    #[test]
+    fn version_byte_only_is_empty() {
+        assert_eq!(records(&[VERSION]).unwrap(), []);
+    }
+
+    #[test]
+    fn deep_nesting_reads_without_recursion() {
+        let depth = 200_000;
+        let mut out = vec![VERSION];
+        for _ in 0..depth {
+            put_open(&mut out, 0, [0, 0, 0]);
+        }
+        for _ in 0..depth {
+            put_close(&mut out);
+        }
+        assert_eq!(records(&out).unwrap().len(), 2 * depth);
+    }
+
+    #[test]
+    fn malformed_buffers_are_rejected() {
+        let cases: &[(&str, &[u8], &str)] = &[
+            ("empty", &[], "empty buffer"),
+            ("version", &[2], "version 2, expected 1"),
+            ("unknown tag", &[1, b'X'], "unknown record tag 0x58 at byte 1"),
+            ("truncated u32", &[1, b'R', 1, 0, 0], "truncated at byte 2"),
+            ("truncated text", &[1, b'I', 1, 0, 0, 0, 5, 0, 0, 0, b'a'], "truncated at byte 10"),
+            ("huge length", &[1, b'L', 1, 0, 0, 0, 255, 255, 255, 255], "truncated"),
+            ("not utf-8", &[1, b'L', 1, 0, 0, 0, 1, 0, 0, 0, 0xff], "not UTF-8"),
+            (
+                "bad ident",
+                &[1, b'I', 1, 0, 0, 0, 2, 0, 0, 0, b'1', b'a'],
+                "invalid identifier `1a`",
+            ),
+            ("empty ident", &[1, b'I', 1, 0, 0, 0, 0, 0, 0, 0], "invalid identifier ``"),
+            ("bad punct", &[1, b'P', 1, 0, 0, 0, b'a', 0], "invalid punctuation byte 0x61"),
+            ("bad spacing", &[1, b'P', 1, 0, 0, 0, b'+', 2], "invalid spacing 2"),
+            (
+                "bad delimiter",
+                &[1, b'O', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                "unknown delimiter 4",
+            ),
+            ("stray close", &[1, b'C'], "close without an open group"),
+            (
+                "unclosed",
+                &[1, b'O', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                "1 group(s) not closed",
+            ),
+        ];
+        for (name, bytes, want) in cases {
+            match records(bytes) {
+                Ok(r) => panic!("{name}: accepted as {r:?}"),
+                Err(e) => assert!(e.contains(want), "{name}: got `{e}`, want `{want}`"),
+            }
+        }
+    }
+
+    #[test]
+    fn reading_stops_after_the_first_error() {
+        let mut it = Records::new(&[1, b'X', b'C']).unwrap();
+        assert!(matches!(it.next(), Some(Err(_))));
+        assert!(it.next().is_none());
+    }
+
+    #[test]
+    fn identifier_shapes() {
+        for ok in ["a", "_", "_x1", "r#type", "é", "Über"] {
+            assert!(is_identifier(ok), "{ok}");
+        }
+        for bad in ["", "1", "r#", "a-b", "a b", "'a", "r#1"] {
+            assert!(!is_identifier(bad), "{bad}");
+        }
+    }
+
+    #[test]
+    fn delimiter_codes_match_the_header() {
+        for d in [Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket, Delimiter::None] {
+            assert_eq!(delimiter_from_code(delimiter_code(d)), d);
+        }
+        assert_eq!(delimiter_code(Delimiter::Parenthesis), 0);
+        assert_eq!(delimiter_code(Delimiter::None), 3);
+    }
+}
