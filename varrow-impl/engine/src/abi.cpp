@@ -56,7 +56,17 @@ class Writer {
 
 }  // namespace
 
-std::optional<TokenStream> decode(const std::uint8_t* data, std::size_t len, std::string* why) {
+std::optional<TokenStream> decode(const std::uint8_t* data, std::size_t len, std::string* why,
+                                  const TokenStream* input) {
+  // Leaves of the input by span id, for 'R' records.
+  std::vector<const Token*> by_id;
+  if (input) {
+    for (const Token& t : input->toks) {
+      if (t.kind == Kind::Open || t.kind == Kind::Close) continue;
+      if (t.span.id >= by_id.size()) by_id.resize(t.span.id + 1, nullptr);
+      by_id[t.span.id] = &t;
+    }
+  }
   Reader r(data, len);
   std::uint8_t version = 0;
   if (!r.u8(version) || version != VARROW_WIRE_VERSION) {
@@ -95,6 +105,12 @@ std::optional<TokenStream> decode(const std::uint8_t* data, std::size_t len, std
         t.span = Span{span};
         t.verbatim = true;
         if (ok) s.toks.push_back(std::move(t));
+        break;
+      }
+      case 'R': {
+        std::uint32_t id = 0;
+        ok = r.u32(id) && id < by_id.size() && by_id[id];
+        if (ok) s.toks.push_back(*by_id[id]);
         break;
       }
       case 'P': {

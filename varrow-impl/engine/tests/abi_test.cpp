@@ -16,7 +16,7 @@ TEST(Abi, RoundTripThroughTheCEntry) {
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK);
   std::string why;
-  auto tokens = decode(out.ptr, out.len, &why);
+  auto tokens = decode(out.ptr, out.len, &why, &src.tokens());
   varrow_free(out);
   ASSERT_TRUE(tokens) << why;
   std::string printed = print(*tokens);

@@ -89,7 +89,7 @@ TEST(Model, ErrorsComeInSourceOrder) {
       {"struct S { #[from(x)] #[from] a: u8, #[source] #[source] b: u8 }", "duplicate #[source] attribute",
        "#[source]"},
       {"enum E { #[error(1)] A { #[source(x)] a: u8 }, B }", "expected string literal or `transparent`", "1"},
-      {"enum E { A { #[source(x)] a: u8 }, #[error] B }", "unexpected token in attribute", "(x)"},
+      {"enum E { A { #[source(x)] a: u8 }, #[error] B }", "unexpected token in attribute", "("},
   };
   for (const Case& c : kCases) {
     Model m(c.text);

@@ -8,6 +8,7 @@ namespace varrow {
 namespace {
 
 using test::canon;
+using test::loose;
 using test::Source;
 
 struct Got {
@@ -25,12 +26,12 @@ struct Bad {
   std::string_view attrs, message, at;
 };
 constexpr Bad kBad[] = {
-    {"#[source(x)]", "unexpected token in attribute", "(x)"},
+    {"#[source(x)]", "unexpected token in attribute", "("},
     {"#[source = 1]", "unexpected token in attribute", "="},
-    {"#[backtrace(x)]", "unexpected token in attribute", "(x)"},
+    {"#[backtrace(x)]", "unexpected token in attribute", "("},
     {"#[backtrace = \"x\"]", "unexpected token in attribute", "="},
     {"#[source] #[source]", "duplicate #[source] attribute", "#[source]"},
-    {"#[source] #[source(x)]", "unexpected token in attribute", "(x)"},
+    {"#[source] #[source(x)]", "unexpected token in attribute", "("},
     {"#[backtrace] #[doc = \"x\"] #[backtrace]", "duplicate #[backtrace] attribute", "#[backtrace]"},
     {"#[from] #[from]", "duplicate #[from] attribute", "#[from]"},
     {"#[error(transparent)] #[error(transparent)]", "duplicate #[error(transparent)] attribute",
@@ -104,7 +105,7 @@ TEST(Attr, FormatArguments) {
     Got g(c.attr);
     ASSERT_TRUE(*g.attrs) << c.attr << ": " << g.attrs->error().message;
     const Display& d = *(*g.attrs)->display;
-    EXPECT_EQ(print(d.args), canon(c.args)) << c.attr;
+    EXPECT_EQ(loose(d.args), canon(c.args)) << c.attr;
     EXPECT_EQ(d.needs_formatting, c.needs_formatting) << c.attr;
     EXPECT_FALSE(d.uses_as_display);
     EXPECT_TRUE(d.field_traits.empty());
@@ -157,16 +158,16 @@ TEST(Attr, DisplayAndTraitTokens) {
   Got plain("#[error(\"invalid header\")]");
   TokenStream out;
   (*plain.attrs)->display->to_tokens(out);
-  EXPECT_EQ(print(out), canon("__formatter.write_str(\"invalid header\")"));
+  EXPECT_EQ(loose(out), canon("__formatter.write_str(\"invalid header\")"));
 
   Got args("#[error(\"{}\", x)]");
   TokenStream out2;
   (*args.attrs)->display->to_tokens(out2);
-  EXPECT_EQ(print(out2), canon("::core::write!(__formatter, \"{}\", x)"));
+  EXPECT_EQ(loose(out2), canon("::core::write!(__formatter, \"{}\", x)"));
 
   TokenStream t;
   trait_to_tokens(Trait::LowerHex, t);
-  EXPECT_EQ(print(t), canon("::core::fmt::LowerHex"));
+  EXPECT_EQ(loose(t), canon("::core::fmt::LowerHex"));
 
   Display d;
   d.add_field_trait(1, Trait::Debug);

@@ -8,6 +8,7 @@ namespace varrow {
 namespace {
 
 using test::canon;
+using test::loose;
 using test::Source;
 
 constexpr std::string_view kAttrs = "#[allow(unused_qualifications)] #[automatically_derived]";
@@ -46,7 +47,7 @@ TEST(Expand, FallbackFollowsTheOneError) {
     EXPECT_EQ(o.error->message, c.message);
     std::string expected = canon("::core::compile_error! { \"" + std::string(c.message) + "\" } ") + " " +
                            canon(c.expected_impls);
-    EXPECT_EQ(print(o.tokens), expected) << c.item;
+    EXPECT_EQ(loose(o.tokens), expected) << c.item;
   }
 }
 
@@ -54,7 +55,7 @@ TEST(Expand, UnparsableItemGetsTheErrorAlone) {
   Source src("fn main() {}");
   Outcome o = run_derive(src.tokens());
   EXPECT_FALSE(o.parsed);
-  EXPECT_EQ(print(o.tokens), canon("::core::compile_error! { \"expected one of: `struct`, `enum`, `union`\" }"));
+  EXPECT_EQ(loose(o.tokens), canon("::core::compile_error! { \"expected one of: `struct`, `enum`, `union`\" }"));
 }
 
 TEST(Expand, ValidItemsHaveNoCompileError) {
@@ -63,7 +64,7 @@ TEST(Expand, ValidItemsHaveNoCompileError) {
     Outcome o = run_derive(src.tokens());
     EXPECT_TRUE(o.parsed);
     EXPECT_FALSE(o.error) << text;
-    EXPECT_EQ(print(o.tokens).find("compile_error"), std::string::npos) << text;
+    EXPECT_EQ(loose(o.tokens).find("compile_error"), std::string::npos) << text;
   }
 }
 

@@ -33,11 +33,31 @@ struct Source {
   std::string text_of(Span s) const { return text_of(s, s); }
 };
 
-// The canonical printed form of some Rust text.
+// Tokens separated by single spaces whatever their spacing, lifetimes kept
+// whole: expected output written as Rust text compares equal to generated
+// tokens whose punctuation was joined differently.
+inline std::string loose(TokenRange r) {
+  std::string out;
+  for (const Token* t = r.begin; t != r.end; ++t) {
+    bool glue = t != r.begin && (t - 1)->is_punct('\'') && t->is_ident();
+    if (!out.empty() && !glue) out += ' ';
+    switch (t->kind) {
+      case Kind::Ident:
+      case Kind::Literal: out += t->text; break;
+      case Kind::Punct: out += t->ch; break;
+      case Kind::Open: out += t->delim == Delimiter::Parenthesis ? "(" : t->delim == Delimiter::Brace ? "{" : t->delim == Delimiter::Bracket ? "[" : "$("; break;
+      case Kind::Close: out += t->delim == Delimiter::Parenthesis ? ")" : t->delim == Delimiter::Brace ? "}" : t->delim == Delimiter::Bracket ? "]" : ")$"; break;
+    }
+  }
+  return out;
+}
+inline std::string loose(const TokenStream& s) { return loose(s.range()); }
+
+// The loose printed form of some Rust text.
 inline std::string canon(std::string_view text) {
   Lexed l = lex(text);
   EXPECT_FALSE(l.error) << text;
-  return print(l.tokens);
+  return loose(l.tokens);
 }
 
 }  // namespace varrow::test

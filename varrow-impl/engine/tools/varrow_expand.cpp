@@ -8,6 +8,7 @@
 // Exit status: 0 expanded, 1 the derive reported an error (or, with --each,
 // some item failed to parse or the engine faulted), 2 usage or I/O problems.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ int expand_one(const char* name, const std::string& text) {
 struct Stats {
   std::size_t files = 0, unreadable = 0, items = 0, structs = 0, enums = 0, unions = 0;
   std::size_t expanded = 0, rejected = 0, parse_failures = 0, faults = 0;
+  // Items inside macro invocations: run for robustness, but their input
+  // need not be Rust, so failing to parse them is no fault.
+  std::size_t macro_items = 0, macro_unparsed = 0;
 };
 
 bool is_item_start_boundary(const std::vector<Token>& t, std::size_t i, std::size_t group_begin) {
@@ -102,17 +106,20 @@ bool has_dollar(const std::vector<Token>& t, std::size_t b, std::size_t e) {
 
 void scan_items(const char* name, const Lexed& lexed, Stats& st) {
   const std::vector<Token>& t = lexed.tokens.toks;
-  // Walk every group level; skip the bodies of macro invocations, whose
-  // contents need not be Rust items.
-  std::vector<std::pair<std::size_t, std::size_t>> work{{0, t.size()}};
+  // Walk every group level, noting which lie inside macro invocations.
+  struct Level {
+    std::size_t begin, end;
+    bool in_macro;
+  };
+  std::vector<Level> work{{0, t.size(), false}};
   while (!work.empty()) {
-    auto [begin, end] = work.back();
+    auto [begin, end, in_macro] = work.back();
     work.pop_back();
     for (std::size_t i = begin; i < end; i += t[i].is_open() ? t[i].skip + 1 : 1) {
       const Token& x = t[i];
       if (x.is_open()) {
         bool macro_body = i >= 2 && t[i - 1].is_punct('!') && t[i - 2].is_ident();
-        if (!macro_body) work.push_back({i + 1, i + x.skip});
+        work.push_back({i + 1, i + x.skip, in_macro || macro_body});
         continue;
       }
       bool kw = x.is_ident("struct") || x.is_ident("enum") || x.is_ident("union");
@@ -137,8 +144,12 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
       std::size_t e = item_end(t, i, end);
       if (e == 0 || has_dollar(t, s, e)) continue;
 
-      ++st.items;
-      (x.is_ident("struct") ? st.structs : x.is_ident("enum") ? st.enums : st.unions)++;
+      if (in_macro) {
+        ++st.macro_items;
+      } else {
+        ++st.items;
+        (x.is_ident("struct") ? st.structs : x.is_ident("enum") ? st.enums : st.unions)++;
+      }
       TokenStream item;
       item.append(TokenRange{t.data() + s, t.data() + e});
 
@@ -146,24 +157,30 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
       std::vector<std::uint8_t> wire = encode_input(item);
       varrow_buf out{nullptr, 0};
       int status = varrow_expand(wire.data(), wire.size(), &out);
+      // The engine's output refers to the input as it was sent, span ids and all.
       std::string why;
-      bool decoded = status == VARROW_OK && decode(out.ptr, out.len, &why).has_value();
+      auto sent = decode(wire.data(), wire.size(), &why);
+      bool decoded = status == VARROW_OK && sent && decode(out.ptr, out.len, &why, &*sent).has_value();
       varrow_free(out);
       if (!decoded) {
         ++st.faults;
         std::fprintf(stderr, "%s: engine fault on `%s %s` (status %d)\n", name, x.text.c_str(), t[i + 1].text.c_str(),
                      status);
+      } else if (!o.parsed && in_macro) {
+        ++st.macro_unparsed;
+        if (std::getenv("VARROW_CORPUS_VERBOSE"))
+          std::fprintf(stderr, "%s:%s: (in a macro) %s\n", name, where(lexed.map, *o.error).c_str(), o.error->message.c_str());
       } else if (!o.parsed) {
         ++st.parse_failures;
         std::fprintf(stderr, "%s:%s: parse failure on `%s %s`: %s\n", name, where(lexed.map, *o.error).c_str(),
                      x.text.c_str(), t[i + 1].text.c_str(), o.error->message.c_str());
       } else if (o.error) {
-        ++st.rejected;
+        if (!in_macro) ++st.rejected;
         if (o.error->message.rfind("varrow internal error", 0) == 0) {
           ++st.faults;
           std::fprintf(stderr, "%s: %s\n", name, o.error->message.c_str());
         }
-      } else {
+      } else if (!in_macro) {
         ++st.expanded;
       }
     }
@@ -188,9 +205,10 @@ int expand_each(int argc, char** argv) {
   }
   std::printf(
       "files: %zu (not lexable: %zu)\nitems: %zu (structs %zu, enums %zu, unions %zu)\n"
-      "expanded: %zu, rejected by the derive: %zu, parse failures: %zu, engine faults: %zu\n",
+      "expanded: %zu, rejected by the derive: %zu, parse failures: %zu, engine faults: %zu\n"
+      "also run: %zu items inside macro invocations (%zu of them not item syntax)\n",
       st.files, st.unreadable, st.items, st.structs, st.enums, st.unions, st.expanded, st.rejected, st.parse_failures,
-      st.faults);
+      st.faults, st.macro_items, st.macro_unparsed);
   return st.parse_failures || st.faults ? 1 : 0;
 }
 
