@@ -33,6 +33,11 @@ struct Field {
   const syntax::Type* ty = nullptr;
   bool uses_type_param = false;
 
+  // Field roles (prop): the type is a backtrace type; where generated
+  // source-related tokens are placed.
+  [[nodiscard]] bool is_backtrace() const;
+  [[nodiscard]] Span source_span() const;
+
   static Expected<std::vector<Field>> multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
                                                            Span default_span);
   static Expected<Field> from_parsed(std::uint32_t i, const syntax::Field& field, const ParamsInScope& scope,
@@ -45,6 +50,11 @@ struct Variant {
   Token ident;
   std::vector<Field> fields;
 
+  [[nodiscard]] const Field* from_field() const;
+  [[nodiscard]] const Field* source_field() const;
+  [[nodiscard]] const Field* backtrace_field() const;
+  [[nodiscard]] const Field* distinct_backtrace_field() const;
+
   static Expected<Variant> from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span);
 };
 
@@ -54,6 +64,11 @@ struct Struct {
   const syntax::Generics* generics = nullptr;
   std::vector<Field> fields;
 
+  [[nodiscard]] const Field* from_field() const;
+  [[nodiscard]] const Field* source_field() const;
+  [[nodiscard]] const Field* backtrace_field() const;
+  [[nodiscard]] const Field* distinct_backtrace_field() const;
+
   static Expected<Struct> from_parsed(const syntax::DeriveInput& item);
 };
 
@@ -62,6 +77,10 @@ struct Enum {
   Token ident;
   const syntax::Generics* generics = nullptr;
   std::vector<Variant> variants;
+
+  [[nodiscard]] bool has_source() const;
+  [[nodiscard]] bool has_backtrace() const;
+  [[nodiscard]] bool has_display() const;
 
   static Expected<Enum> from_parsed(const syntax::DeriveInput& item);
 };

@@ -1,0 +1,90 @@
+#include "prop.hpp"
+
+#include <algorithm>
+
+#include "span.hpp"
+
+namespace varrow {
+
+const Field* from_field(const std::vector<Field>& fields) {
+  for (const Field& f : fields)
+    if (f.attrs.from) return &f;
+  return nullptr;
+}
+
+const Field* source_field(const std::vector<Field>& fields) {
+  for (const Field& f : fields)
+    if (f.attrs.from || f.attrs.source) return &f;
+  for (const Field& f : fields)
+    if (f.member.is_named() && f.member.ident == kw::source) return &f;
+  return nullptr;
+}
+
+const Field* backtrace_field(const std::vector<Field>& fields) {
+  for (const Field& f : fields)
+    if (f.attrs.backtrace) return &f;
+  for (const Field& f : fields)
+    if (f.is_backtrace()) return &f;
+  return nullptr;
+}
+
+const Field* distinct_backtrace_field(const Field& backtrace, const Field* from) {
+  if (from && same_member(from->member, backtrace.member))
+    return nullptr;
+  return &backtrace;
+}
+
+bool type_is_backtrace(const syntax::Type& ty) {
+  if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return false;
+  const syntax::PathSegment& last = ty.path.segments.back();
+  return last.ident->text == "Backtrace" && last.args_empty();
+}
+
+bool same_member(const Member& a, const Member& b) {
+  VARROW_CHECK(a.is_named() == b.is_named());
+  return a.is_named() ? a.ident == b.ident : a.index == b.index;
+}
+
+bool Field::is_backtrace() const { return type_is_backtrace(*ty); }
+
+Span Field::source_span() const {
+  if (attrs.source) return attrs.source->single_ident->span;
+  if (attrs.from) return attrs.from->single_ident->span;
+  return member_span(member);
+}
+
+namespace {
+
+const Field* distinct(const std::vector<Field>& fields) {
+  const Field* bt = backtrace_field(fields);
+  return bt ? distinct_backtrace_field(*bt, from_field(fields)) : nullptr;
+}
+
+}  // namespace
+
+const Field* Struct::from_field() const { return varrow::from_field(fields); }
+const Field* Struct::source_field() const { return varrow::source_field(fields); }
+const Field* Struct::backtrace_field() const { return varrow::backtrace_field(fields); }
+const Field* Struct::distinct_backtrace_field() const { return distinct(fields); }
+const Field* Variant::from_field() const { return varrow::from_field(fields); }
+const Field* Variant::source_field() const { return varrow::source_field(fields); }
+const Field* Variant::backtrace_field() const { return varrow::backtrace_field(fields); }
+const Field* Variant::distinct_backtrace_field() const { return distinct(fields); }
+
+bool Enum::has_source() const {
+  return std::any_of(variants.begin(), variants.end(),
+                     [](const Variant& v) { return v.source_field() || v.attrs.transparent; });
+}
+
+bool Enum::has_backtrace() const {
+  return std::any_of(variants.begin(), variants.end(), [](const Variant& v) { return v.backtrace_field(); });
+}
+
+bool Enum::has_display() const {
+  if (attrs.display || attrs.transparent) return true;
+  if (std::any_of(variants.begin(), variants.end(), [](const Variant& v) { return v.attrs.display.has_value(); }))
+    return true;
+  return std::all_of(variants.begin(), variants.end(), [](const Variant& v) { return v.attrs.transparent.has_value(); });
+}
+
+}  // namespace varrow
