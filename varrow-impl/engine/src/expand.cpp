@@ -1,8 +1,13 @@
 #include "expand.hpp"
 
+#include <algorithm>
 #include <new>
+#include <string>
 
+#include "generics.hpp"
+#include "prop.hpp"
 #include "quote.hpp"
+#include "span.hpp"
 #include "valid.hpp"
 
 namespace varrow {
@@ -85,9 +90,498 @@ TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
   return out;
 }
 
-// Generation arrives with the generators; until then a valid item expands
-// to nothing.
-TokenStream impl_struct(Struct) { return {}; }
-TokenStream impl_enum(Enum) { return {}; }
+// ---------------------------------------------------------------------------
+// Generation helpers
+
+namespace {
+
+TokenStream tokens_of(TokenRange r) {
+  TokenStream s;
+  s.append(r);
+  return s;
+}
+
+TokenStream member_tokens(const Member& m) {
+  TokenStream s;
+  m.to_tokens(s);
+  return s;
+}
+
+// `_0` for a positional member, the identifier for a named one; the
+// binding a pattern made by fields_pat gives the field.
+TokenStream binding_of(const Member& m) {
+  TokenStream s;
+  if (m.is_named()) s.ident(m.ident, m.span);
+  else s.ident("_" + std::to_string(m.index), m.span);
+  return s;
+}
+
+TokenStream ident_tokens(std::string_view text, Span span = kCallSite) {
+  TokenStream s;
+  s.ident(text, span);
+  return s;
+}
+
+TokenStream trait_tokens(Trait t) {
+  TokenStream s;
+  trait_to_tokens(t, s);
+  return s;
+}
+
+}  // namespace
+
+TokenStream fields_pat(const std::vector<Field>& fields) {
+  TokenStream out;
+  bool named = !fields.empty() && fields[0].member.is_named();
+  std::size_t g = out.open(named || fields.empty() ? Delimiter::Brace : Delimiter::Parenthesis);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out.punct(',');
+    out.append(binding_of(fields[i].member));
+  }
+  out.close(g);
+  return out;
+}
+
+TokenStream use_as_display(bool uses) {
+  TokenStream out;
+  if (uses) {
+    static const Template t("use varrow::__private::AsDisplay as _;");
+    t.emit(out);
+  }
+  return out;
+}
+
+TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {
+  static const Template some("::core::option::Option::Some(source)");
+  static const Template plain("source");
+  static const Template bt_some("#backtrace: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),");
+  static const Template bt_from("#backtrace: ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
+  static const Template init("{ #from_member: #some_source, #backtrace_init }");
+  TokenStream some_source, backtrace_init;
+  (type_is_option(*from_field.ty) ? some : plain).emit(some_source);
+  if (backtrace_field) {
+    TokenStream bt = member_tokens(backtrace_field->member);
+    (type_is_option(*backtrace_field->ty) ? bt_some : bt_from).emit(backtrace_init, {{"backtrace", bt}});
+  }
+  TokenStream out;
+  init.emit(out, {{"from_member", member_tokens(from_field.member)},
+                  {"some_source", some_source},
+                  {"backtrace_init", backtrace_init}});
+  return out;
+}
+
+const syntax::Type* type_parameter_of_option(const syntax::Type& ty) {
+  if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return nullptr;
+  const syntax::PathSegment& last = ty.path.segments.back();
+  if (last.ident->text != "Option" || last.args != syntax::PathSegment::Args::Angle || last.angle.size() != 1)
+    return nullptr;
+  const syntax::GenericArgument& arg = last.angle[0];
+  if (arg.kind != syntax::GenericArgument::Kind::Type) return nullptr;
+  return arg.ty.get();
+}
+
+bool type_is_option(const syntax::Type& ty) { return type_parameter_of_option(ty) != nullptr; }
+
+TokenStream unoptional_type(const syntax::Type& ty) {
+  const syntax::Type* inner = type_parameter_of_option(ty);
+  return tokens_of((inner ? *inner : ty).tokens);
+}
+
+// ---------------------------------------------------------------------------
+// Generators
+
+namespace {
+
+struct SplitGenerics {
+  TokenStream impl_generics, ty_generics, where_clause;
+  explicit SplitGenerics(const syntax::Generics& g) {
+    g.impl_generics(impl_generics);
+    g.ty_generics(ty_generics);
+    g.where_clause.to_tokens(where_clause);
+  }
+};
+
+TokenStream where_tokens(const syntax::WhereClause& w) {
+  TokenStream s;
+  w.to_tokens(s);
+  return s;
+}
+
+void insert_self_bounds(InferredBounds& bounds, const syntax::Generics& generics) {
+  if (!generics.has_type_param()) return;
+  TokenStream self = ident_tokens("Self");
+  bounds.insert(self, trait_tokens(Trait::Debug));
+  bounds.insert(self, trait_tokens(Trait::Display));
+}
+
+const Template& source_method_template() {
+  static const Template t(
+      "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
+      "  use varrow::__private::AsDynError as _;"
+      "  #body"
+      "}");
+  return t;
+}
+
+const Template& provide_signature() {
+  static const Template t(
+      "fn provide<'_request>(&'_request self, #request: &mut std::error::Request<'_request>) { #body }");
+  return t;
+}
+
+const Template& error_impl_template() {
+  static const Template t(
+      "#[allow(unused_qualifications)] #[automatically_derived]"
+      " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
+  return t;
+}
+
+const Template& display_impl_head() {
+  static const Template t(
+      "#[allow(unused_qualifications)] #[automatically_derived]"
+      " impl #impl_generics ::core::fmt::Display for #ty #ty_generics #where_clause { #body }");
+  return t;
+}
+
+const Template& from_impl_template() {
+  static const Template t(
+      "#[allow(unused_qualifications)] #[automatically_derived]"
+      " impl #impl_generics ::core::convert::From<#from> for #ty #ty_generics #where_clause {"
+      "  #[allow(deprecated)]"
+      "  fn from(source: #from) -> Self { #constructor #from_body }"
+      "}");
+  return t;
+}
+
+// Forwards the request to the source: `self.#source` in a struct, the
+// binding `source` in an enum arm. Every created token carries `span`.
+TokenStream source_provide(const TokenStream& source, bool optional, const TokenStream& request, Span span,
+                           bool in_struct) {
+  static const Template struct_opt(
+      "if let ::core::option::Option::Some(source) = &self.#source { source.varrow_provide(#request); }");
+  static const Template struct_plain("self.#source.varrow_provide(#request);");
+  static const Template arm_opt(
+      "if let ::core::option::Option::Some(source) = #source { source.varrow_provide(#request); }");
+  static const Template arm_plain("#source.varrow_provide(#request);");
+  const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
+  TokenStream out;
+  t.emit(out, {{"source", source}, {"request", request}}, span);
+  return out;
+}
+
+// Provides the backtrace itself: `self.#backtrace` in a struct, the binding
+// `backtrace` in an enum arm.
+TokenStream self_provide(const TokenStream& backtrace, bool optional, const TokenStream& request, bool in_struct) {
+  static const Template struct_opt(
+      "if let ::core::option::Option::Some(backtrace) = &self.#backtrace {"
+      "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
+      "}");
+  static const Template struct_plain("#request.provide_ref::<std::backtrace::Backtrace>(&self.#backtrace);");
+  static const Template arm_opt(
+      "if let ::core::option::Option::Some(backtrace) = #backtrace {"
+      "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
+      "}");
+  static const Template arm_plain("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
+  const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
+  TokenStream out;
+  t.emit(out, {{"backtrace", backtrace}, {"request", request}});
+  return out;
+}
+
+const TokenStream& error_trait() {
+  static const TokenStream t = [] {
+    TokenStream s;
+    Template("std::error::Error").emit(s);
+    return s;
+  }();
+  return t;
+}
+
+const TokenStream& static_error_trait() {
+  static const TokenStream t = [] {
+    TokenStream s;
+    Template("std::error::Error + 'static").emit(s);
+    return s;
+  }();
+  return t;
+}
+
+TokenStream from_impl(const SplitGenerics& split, const TokenStream& ty, const TokenStream& constructor,
+                      const Field& from_field, const Field* backtrace) {
+  TokenStream from = unoptional_type(*from_field.ty);
+  TokenStream out;
+  from_impl_template().emit(out, {{"impl_generics", split.impl_generics},
+                                  {"from", from},
+                                  {"ty", ty},
+                                  {"ty_generics", split.ty_generics},
+                                  {"where_clause", split.where_clause},
+                                  {"constructor", constructor},
+                                  {"from_body", from_initializer(from_field, backtrace)}});
+  return out;
+}
+
+void insert_display_bounds(InferredBounds& bounds, const std::vector<FieldTrait>& traits,
+                           const std::vector<Field>& fields) {
+  for (const FieldTrait& ft : traits) {
+    VARROW_CHECK(ft.field < fields.size());
+    const Field& f = fields[ft.field];
+    if (f.uses_type_param) bounds.insert(tokens_of(f.ty->tokens), trait_tokens(ft.trait));
+  }
+}
+
+}  // namespace
+
+TokenStream impl_struct(Struct input) {
+  const syntax::Generics& generics = *input.generics;
+  SplitGenerics split(generics);
+  TokenStream ty;
+  ty.push(input.ident);
+  InferredBounds error_bounds;
+
+  // The source method.
+  TokenStream source_body;
+  if (input.attrs.transparent) {
+    VARROW_CHECK(!input.fields.empty());
+    const Field& only = input.fields[0];
+    if (only.uses_type_param) error_bounds.insert(tokens_of(only.ty->tokens), error_trait());
+    static const Template t("std::error::Error::source(self.#member.as_dyn_error())");
+    t.emit(source_body, {{"member", member_tokens(only.member)}}, input.attrs.transparent->span);
+  } else if (const Field* src = input.source_field()) {
+    if (src->uses_type_param)
+      error_bounds.insert(unoptional_type(*src->ty), static_error_trait());
+    static const Template as_ref_t(".as_ref()?");
+    static const Template self_t("self.");
+    static const Template dyn_t(".as_dyn_error()");
+    TokenStream dyn_error;
+    self_t.emit(dyn_error, {}, src->source_span());
+    src->member.to_tokens(dyn_error);
+    if (type_is_option(*src->ty)) as_ref_t.emit(dyn_error, {}, member_span(src->member));
+    dyn_t.emit(dyn_error, {}, src->source_span());
+    static const Template some("::core::option::Option::Some(#dyn_error)");
+    some.emit(source_body, {{"dyn_error", dyn_error}});
+  }
+  TokenStream source_method;
+  if (!source_body.empty()) source_method_template().emit(source_method, {{"body", source_body}});
+
+  // The provide method.
+  TokenStream provide_method;
+  if (const Field* bt = input.backtrace_field()) {
+    TokenStream request = ident_tokens("request");
+    TokenStream body;
+    const Field* src = input.source_field();
+    if (src) {
+      static const Template use_t("use varrow::__private::VarrowProvide as _;");
+      use_t.emit(body);
+      body.append(source_provide(member_tokens(src->member), type_is_option(*src->ty), request,
+                                 member_span(src->member), true));
+    }
+    if (!src || !same_member(src->member, bt->member))
+      body.append(self_provide(member_tokens(bt->member), type_is_option(*bt->ty), request, true));
+    provide_signature().emit(provide_method, {{"request", request}, {"body", body}});
+  }
+
+  // The display implementation.
+  TokenStream display_impl;
+  if (input.attrs.transparent || input.attrs.display) {
+    std::vector<FieldTrait> traits;
+    TokenStream body;
+    if (input.attrs.transparent) {
+      traits.push_back({0, Trait::Display});
+      static const Template t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
+      t.emit(body, {{"only_field", member_tokens(input.fields.at(0).member)}});
+    } else {
+      const Display& d = *input.attrs.display;
+      traits = d.field_traits;
+      TokenStream display;
+      d.to_tokens(display);
+      static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
+      t.emit(body, {{"use_as_display", use_as_display(d.uses_as_display)},
+                    {"pat", fields_pat(input.fields)},
+                    {"display", display}});
+    }
+    InferredBounds display_bounds;
+    insert_display_bounds(display_bounds, traits, input.fields);
+    static const Template fmt_t(
+        "#[allow(clippy::used_underscore_binding)]"
+        " fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #body }");
+    TokenStream fmt;
+    fmt_t.emit(fmt, {{"body", body}});
+    display_impl_head().emit(display_impl, {{"impl_generics", split.impl_generics},
+                                            {"ty", ty},
+                                            {"ty_generics", split.ty_generics},
+                                            {"where_clause", where_tokens(display_bounds.augment_where_clause(generics))},
+                                            {"body", fmt}});
+  }
+
+  // The From implementation.
+  TokenStream from;
+  if (const Field* from_field = input.from_field())
+    from = from_impl(split, ty, ty, *from_field, input.distinct_backtrace_field());
+
+  insert_self_bounds(error_bounds, generics);
+  TokenStream out;
+  error_impl_template().emit(out, {{"impl_generics", split.impl_generics},
+                                   {"ty", ty},
+                                   {"ty_generics", split.ty_generics},
+                                   {"where_clause", where_tokens(error_bounds.augment_where_clause(generics))},
+                                   {"source_method", source_method},
+                                   {"provide_method", provide_method}});
+  out.append(display_impl);
+  out.append(from);
+  return out;
+}
+
+TokenStream impl_enum(Enum input) {
+  const syntax::Generics& generics = *input.generics;
+  SplitGenerics split(generics);
+  TokenStream ty;
+  ty.push(input.ident);
+  InferredBounds error_bounds;
+
+  auto variant_path = [&](const Variant& v) {
+    TokenStream p = ty;
+    p.puncts("::");
+    p.push(v.ident);
+    return p;
+  };
+
+  // The source method.
+  TokenStream source_method;
+  if (input.has_source()) {
+    TokenStream arms;
+    for (const Variant& v : input.variants) {
+      TokenStream path = variant_path(v);
+      if (v.attrs.transparent) {
+        VARROW_CHECK(!v.fields.empty());
+        const Field& only = v.fields[0];
+        if (only.uses_type_param) error_bounds.insert(tokens_of(only.ty->tokens), error_trait());
+        static const Template pat("#path { #member: transparent } =>");
+        static const Template call("std::error::Error::source(transparent.as_dyn_error())");
+        pat.emit(arms, {{"path", path}, {"member", member_tokens(only.member)}});
+        call.emit(arms, {}, v.attrs.transparent->span);
+        arms.punct(',');
+      } else if (const Field* src = v.source_field()) {
+        if (src->uses_type_param)
+          error_bounds.insert(unoptional_type(*src->ty), static_error_trait());
+        TokenStream dyn_error = ident_tokens("source");
+        static const Template as_ref_t(".as_ref()?");
+        static const Template dyn_t(".as_dyn_error()");
+        if (type_is_option(*src->ty)) as_ref_t.emit(dyn_error, {}, member_span(src->member));
+        dyn_t.emit(dyn_error, {}, src->source_span());
+        static const Template arm(
+            "#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
+        arm.emit(arms, {{"path", path}, {"source", member_tokens(src->member)}, {"dyn_error", dyn_error}});
+      } else {
+        static const Template none("#path {..} => ::core::option::Option::None,");
+        none.emit(arms, {{"path", path}});
+      }
+    }
+    static const Template body("#[allow(deprecated)] match self { #arms }");
+    TokenStream b;
+    body.emit(b, {{"arms", arms}});
+    source_method_template().emit(source_method, {{"body", b}});
+  }
+
+  // The provide method.
+  TokenStream provide_method;
+  if (input.has_backtrace()) {
+    TokenStream request = ident_tokens("request");
+    TokenStream arms;
+    static const Template use_t("use varrow::__private::VarrowProvide as _;");
+    for (const Variant& v : input.variants) {
+      TokenStream path = variant_path(v);
+      const Field* bt = v.backtrace_field();
+      const Field* src = v.source_field();
+      TokenStream source_var = ident_tokens("source");
+      TokenStream backtrace_var = ident_tokens("backtrace");
+      if (bt && src && same_member(bt->member, src->member)) {
+        // One field is both the source and the backtrace: bind it once.
+        static const Template pat("#path { #backtrace: #source_var, .. } => { #body }");
+        TokenStream body;
+        use_t.emit(body);
+        body.append(source_provide(source_var, type_is_option(*src->ty), request, member_span(bt->member), false));
+        pat.emit(arms, {{"path", path}, {"backtrace", member_tokens(bt->member)}, {"source_var", source_var},
+                        {"body", body}});
+      } else if (bt && src && !bt->attrs.backtrace) {
+        static const Template pat(
+            "#path { #backtrace: backtrace, #source: #source_var, .. } => { #body }");
+        TokenStream body;
+        use_t.emit(body);
+        body.append(source_provide(source_var, type_is_option(*src->ty), request, member_span(src->member), false));
+        body.append(self_provide(backtrace_var, type_is_option(*bt->ty), request, false));
+        pat.emit(arms, {{"path", path}, {"backtrace", member_tokens(bt->member)},
+                        {"source", member_tokens(src->member)}, {"source_var", source_var}, {"body", body}});
+      } else if (bt) {
+        static const Template pat("#path { #backtrace: backtrace, .. } => { #body }");
+        pat.emit(arms, {{"path", path}, {"backtrace", member_tokens(bt->member)},
+                        {"body", self_provide(backtrace_var, type_is_option(*bt->ty), request, false)}});
+      } else {
+        static const Template pat("#path {..} => {}");
+        pat.emit(arms, {{"path", path}});
+      }
+    }
+    static const Template body("#[allow(deprecated)] match self { #arms }");
+    TokenStream b;
+    body.emit(b, {{"arms", arms}});
+    provide_signature().emit(provide_method, {{"request", request}, {"body", b}});
+  }
+
+  // The display implementation.
+  TokenStream display_impl;
+  if (input.has_display()) {
+    InferredBounds display_bounds;
+    bool uses = std::any_of(input.variants.begin(), input.variants.end(), [](const Variant& v) {
+      return v.attrs.display && v.attrs.display->uses_as_display;
+    });
+    TokenStream arms;
+    for (const Variant& v : input.variants) {
+      TokenStream display;
+      if (v.attrs.display) {
+        v.attrs.display->to_tokens(display);
+        insert_display_bounds(display_bounds, v.attrs.display->field_traits, v.fields);
+      } else {
+        VARROW_CHECK(!v.fields.empty());
+        static const Template t("::core::fmt::Display::fmt(#only_field, __formatter)");
+        t.emit(display, {{"only_field", binding_of(v.fields[0].member)}});
+        insert_display_bounds(display_bounds, {{0, Trait::Display}}, v.fields);
+      }
+      static const Template arm("#path #pat => #display,");
+      arm.emit(arms, {{"path", variant_path(v)}, {"pat", fields_pat(v.fields)}, {"display", display}});
+    }
+    TokenStream void_deref;
+    if (input.variants.empty()) void_deref.punct('*');
+    static const Template fmt_t(
+        "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
+        "  #use_as_display"
+        "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
+        "  match #void_deref self { #arms }"
+        "}");
+    TokenStream fmt;
+    fmt_t.emit(fmt, {{"use_as_display", use_as_display(uses)}, {"void_deref", void_deref}, {"arms", arms}});
+    display_impl_head().emit(display_impl, {{"impl_generics", split.impl_generics},
+                                            {"ty", ty},
+                                            {"ty_generics", split.ty_generics},
+                                            {"where_clause", where_tokens(display_bounds.augment_where_clause(generics))},
+                                            {"body", fmt}});
+  }
+
+  // One From implementation per variant with a From field.
+  TokenStream froms;
+  for (const Variant& v : input.variants)
+    if (const Field* from_field = v.from_field())
+      froms.append(from_impl(split, ty, variant_path(v), *from_field, v.distinct_backtrace_field()));
+
+  insert_self_bounds(error_bounds, generics);
+  TokenStream out;
+  error_impl_template().emit(out, {{"impl_generics", split.impl_generics},
+                                   {"ty", ty},
+                                   {"ty_generics", split.ty_generics},
+                                   {"where_clause", where_tokens(error_bounds.augment_where_clause(generics))},
+                                   {"source_method", source_method},
+                                   {"provide_method", provide_method}});
+  out.append(display_impl);
+  out.append(froms);
+  return out;
+}
 
 }  // namespace varrow

@@ -2,10 +2,13 @@
 // implementations.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "syntax.hpp"
+#include "token.hpp"
 
 namespace varrow {
 
@@ -23,5 +26,24 @@ class ParamsInScope {
 };
 
 void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found);
+
+// Bounds that generated implementations need, one predicate per bounded type
+// (by its printed form), bounds in first-insertion order, each once.
+class InferredBounds {
+ public:
+  void insert(const TokenStream& ty, const TokenStream& bound);
+  // The item's where clause with one predicate per bounded type appended.
+  [[nodiscard]] syntax::WhereClause augment_where_clause(const syntax::Generics& generics) const;
+
+ private:
+  struct Entry {
+    std::string key;
+    std::uint64_t hash = 0;
+    TokenStream ty;
+    std::vector<std::string> printed;  // the bounds recorded, printed
+    TokenStream bounds;                // `bound + bound + ...`
+  };
+  std::vector<Entry> entries_;  // in first-insertion order
+};
 
 }  // namespace varrow

@@ -30,6 +30,8 @@ Template::Template(std::string_view text) {
         break;
       case Kind::Punct:
         if (t.ch == '#' && i + 1 < in.size() && in[i + 1].is_ident()) {
+          // Punctuation before a hole is not joined to what the hole holds.
+          if (!toks_.toks.empty() && toks_.toks.back().kind == Kind::Punct) toks_.toks.back().spacing = Spacing::Alone;
           toks_.ident(in[i + 1].text);
           toks_.toks.back().ch = kHoleMark;
           ++i;
