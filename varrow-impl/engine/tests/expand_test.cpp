@@ -70,3 +70,234 @@ TEST(Expand, ValidItemsHaveNoCompileError) {
 
 }  // namespace
 }  // namespace varrow
+
+namespace varrow {
+namespace {
+
+using test::canon;
+using test::loose;
+using test::Source;
+
+#define H "#[allow(unused_qualifications)] #[automatically_derived] "
+#define FMT "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result"
+#define SRC "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> { use varrow::__private::AsDynError as _; "
+#define PROVIDE "fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) { "
+#define SELF_BOUNDS "Self: ::core::fmt::Debug + ::core::fmt::Display"
+
+struct Expansion {
+  std::string_view item, expected;
+};
+
+// Structs. The display attributes here use no field shorthand, which is
+// covered with the format-string tests.
+constexpr Expansion kStructs[] = {
+    {"struct S;", H "impl std::error::Error for S {}"},
+    {"struct E { #[source] inner: io::Error }",
+     H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.inner.as_dyn_error()) } }"},
+    {"struct E { source: Option<io::Error> }",
+     H "impl std::error::Error for E { " SRC
+       "::core::option::Option::Some(self.source.as_ref()?.as_dyn_error()) } }"},
+    {"struct E(#[from] io::Error);",
+     H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.0.as_dyn_error()) } } " H
+       "impl ::core::convert::From<io::Error> for E { #[allow(deprecated)] fn from(source: io::Error) -> Self "
+       "{ E { 0: source, } } }"},
+    {"#[error(transparent)] struct E(#[from] Inner);",
+     H "impl std::error::Error for E { " SRC "std::error::Error::source(self.0.as_dyn_error()) } } " H
+       "impl ::core::fmt::Display for E { #[allow(clippy::used_underscore_binding)] " FMT
+       " { ::core::fmt::Display::fmt(&self.0, __formatter) } } " H
+       "impl ::core::convert::From<Inner> for E { #[allow(deprecated)] fn from(source: Inner) -> Self "
+       "{ E { 0: source, } } }"},
+    {"#[error(transparent)] struct E<T>(T);",
+     H "impl<T> std::error::Error for E<T> where T: std::error::Error, " SELF_BOUNDS " { " SRC
+       "std::error::Error::source(self.0.as_dyn_error()) } } " H
+       "impl<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display { "
+       "#[allow(clippy::used_underscore_binding)] " FMT " { ::core::fmt::Display::fmt(&self.0, __formatter) } }"},
+    {"struct E<T> { #[source] inner: T }",
+     H "impl<T> std::error::Error for E<T> where T: std::error::Error + 'static, " SELF_BOUNDS " { " SRC
+       "::core::option::Option::Some(self.inner.as_dyn_error()) } }"},
+    {"struct E<T> where T: Clone { #[source] inner: Option<T> }",
+     H "impl<T> std::error::Error for E<T> where T: Clone, T: std::error::Error + 'static, " SELF_BOUNDS " { " SRC
+       "::core::option::Option::Some(self.inner.as_ref()?.as_dyn_error()) } }"},
+    {"struct E<'a, const N: usize>(&'a [u8; N]);", H "impl<'a, const N: usize> std::error::Error for E<'a, N> {}"},
+    {"struct E<T>(T);", H "impl<T> std::error::Error for E<T> where " SELF_BOUNDS " {}"},
+    {"struct E { #[source] inner: Inner, backtrace: Backtrace }",
+     H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.inner.as_dyn_error()) } " PROVIDE
+       "use varrow::__private::VarrowProvide as _; self.inner.varrow_provide(request); "
+       "request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace); } }"},
+    {"struct E { #[backtrace] source: Inner }",
+     H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.source.as_dyn_error()) } " PROVIDE
+       "use varrow::__private::VarrowProvide as _; self.source.varrow_provide(request); } }"},
+    {"struct E { #[backtrace] trace: Option<Backtrace> }",
+     H "impl std::error::Error for E { " PROVIDE
+       "if let ::core::option::Option::Some(backtrace) = &self.trace { "
+       "request.provide_ref::<std::backtrace::Backtrace>(backtrace); } } }"},
+    {"struct E { #[source] inner: Option<Inner>, backtrace: Backtrace }",
+     H "impl std::error::Error for E { " SRC
+       "::core::option::Option::Some(self.inner.as_ref()?.as_dyn_error()) } " PROVIDE
+       "use varrow::__private::VarrowProvide as _; "
+       "if let ::core::option::Option::Some(source) = &self.inner { source.varrow_provide(request); } "
+       "request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace); } }"},
+    {"#[error(\"oops\")] struct E;",
+     H "impl std::error::Error for E {} " H "impl ::core::fmt::Display for E { "
+       "#[allow(clippy::used_underscore_binding)] " FMT
+       " { #[allow(unused_variables, deprecated)] let Self {} = self; __formatter.write_str(\"oops\") } }"},
+    {"#[error(\"{}-{}\", .0, .code)] struct E(u8, #[source] Inner);",
+     H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.1.as_dyn_error()) } } " H
+       "impl ::core::fmt::Display for E { #[allow(clippy::used_underscore_binding)] " FMT
+       " { #[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
+       "::core::write!(__formatter, \"{}-{}\", _0, code) } }"},
+    {"#[error(\"x\")] struct E { #[from] source: io::Error, backtrace: Backtrace }",
+     H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.source.as_dyn_error()) } " PROVIDE
+       "use varrow::__private::VarrowProvide as _; self.source.varrow_provide(request); "
+       "request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace); } } " H
+       "impl ::core::fmt::Display for E { #[allow(clippy::used_underscore_binding)] " FMT
+       " { #[allow(unused_variables, deprecated)] let Self { source, backtrace } = self; "
+       "__formatter.write_str(\"x\") } } " H
+       "impl ::core::convert::From<io::Error> for E { #[allow(deprecated)] fn from(source: io::Error) -> Self "
+       "{ E { source: source, backtrace: ::core::convert::From::from(std::backtrace::Backtrace::capture()), } } }"},
+    {"struct E { #[from] source: Option<io::Error>, #[backtrace] trace: Option<Backtrace> }",
+     H "impl std::error::Error for E { " SRC
+       "::core::option::Option::Some(self.source.as_ref()?.as_dyn_error()) } " PROVIDE
+       "use varrow::__private::VarrowProvide as _; "
+       "if let ::core::option::Option::Some(source) = &self.source { source.varrow_provide(request); } "
+       "if let ::core::option::Option::Some(backtrace) = &self.trace { "
+       "request.provide_ref::<std::backtrace::Backtrace>(backtrace); } } } " H
+       "impl ::core::convert::From<io::Error> for E { #[allow(deprecated)] fn from(source: io::Error) -> Self "
+       "{ E { source: ::core::option::Option::Some(source), "
+       "trace: ::core::option::Option::Some(std::backtrace::Backtrace::capture()), } } }"},
+    {"struct E { #[from] source: Backtrace }",
+     H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.source.as_dyn_error()) } " PROVIDE
+       "use varrow::__private::VarrowProvide as _; self.source.varrow_provide(request); } } " H
+       "impl ::core::convert::From<Backtrace> for E { #[allow(deprecated)] fn from(source: Backtrace) -> Self "
+       "{ E { source: source, } } }"},
+    {"struct E<T> where T: Clone { #[from] source: T }",
+     H "impl<T> std::error::Error for E<T> where T: Clone, T: std::error::Error + 'static, " SELF_BOUNDS " { " SRC
+       "::core::option::Option::Some(self.source.as_dyn_error()) } } " H
+       "impl<T> ::core::convert::From<T> for E<T> where T: Clone { #[allow(deprecated)] fn from(source: T) -> Self "
+       "{ E { source: source, } } }"},
+};
+
+// Enums.
+constexpr Expansion kEnums[] = {
+    {"enum E<T> { #[error(\"a\")] A(#[from] io::Error), #[error(\"b\")] B { #[source] inner: T, backtrace: Backtrace },"
+     " #[error(\"c\")] C }",
+     H "impl<T> std::error::Error for E<T> where T: std::error::Error + 'static, " SELF_BOUNDS " { " SRC
+       "#[allow(deprecated)] match self { "
+       "E::A { 0: source, .. } => ::core::option::Option::Some(source.as_dyn_error()), "
+       "E::B { inner: source, .. } => ::core::option::Option::Some(source.as_dyn_error()), "
+       "E::C {..} => ::core::option::Option::None, } } " PROVIDE
+       "#[allow(deprecated)] match self { E::A {..} => {} "
+       "E::B { backtrace: backtrace, inner: source, .. } => { use varrow::__private::VarrowProvide as _; "
+       "source.varrow_provide(request); request.provide_ref::<std::backtrace::Backtrace>(backtrace); } "
+       "E::C {..} => {} } } } " H
+       "impl<T> ::core::fmt::Display for E<T> { " FMT
+       " { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { "
+       "E::A(_0) => __formatter.write_str(\"a\"), E::B { inner, backtrace } => __formatter.write_str(\"b\"), "
+       "E::C {} => __formatter.write_str(\"c\"), } } } " H
+       "impl<T> ::core::convert::From<io::Error> for E<T> { #[allow(deprecated)] fn from(source: io::Error) -> Self "
+       "{ E::A { 0: source, } } }"},
+    {"enum E {}",
+     H "impl std::error::Error for E {} " H "impl ::core::fmt::Display for E { " FMT
+       " { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match *self {} } }"},
+    {"enum E { A, B(u8) }", H "impl std::error::Error for E {}"},
+    {"enum E { #[error(transparent)] Other(io::Error), #[error(transparent)] Named { inner: Inner } }",
+     H "impl std::error::Error for E { " SRC "#[allow(deprecated)] match self { "
+       "E::Other { 0: transparent } => std::error::Error::source(transparent.as_dyn_error()), "
+       "E::Named { inner: transparent } => std::error::Error::source(transparent.as_dyn_error()), } } } " H
+       "impl ::core::fmt::Display for E { " FMT
+       " { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { "
+       "E::Other(_0) => ::core::fmt::Display::fmt(_0, __formatter), "
+       "E::Named { inner } => ::core::fmt::Display::fmt(inner, __formatter), } } }"},
+    {"#[error(transparent)] enum E<T> { Wrapped(T), Io(#[source] Option<io::Error>) }",
+     H "impl<T> std::error::Error for E<T> where T: std::error::Error, " SELF_BOUNDS " { " SRC
+       "#[allow(deprecated)] match self { "
+       "E::Wrapped { 0: transparent } => std::error::Error::source(transparent.as_dyn_error()), "
+       "E::Io { 0: transparent } => std::error::Error::source(transparent.as_dyn_error()), } } } " H
+       "impl<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display { " FMT
+       " { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { "
+       "E::Wrapped(_0) => ::core::fmt::Display::fmt(_0, __formatter), "
+       "E::Io(_0) => ::core::fmt::Display::fmt(_0, __formatter), } } }"},
+    {"enum E { Io(#[source] Option<io::Error>), Other }",
+     H "impl std::error::Error for E { " SRC "#[allow(deprecated)] match self { "
+       "E::Io { 0: source, .. } => ::core::option::Option::Some(source.as_ref()?.as_dyn_error()), "
+       "E::Other {..} => ::core::option::Option::None, } } }"},
+    {"enum E { A { #[source] inner: Inner, #[backtrace] backtrace: Backtrace },"
+     " B { #[from] #[backtrace] source: Inner }, C { #[backtrace] trace: Option<Backtrace> },"
+     " D(#[source] my::Backtrace) }",
+     H "impl std::error::Error for E { " SRC "#[allow(deprecated)] match self { "
+       "E::A { inner: source, .. } => ::core::option::Option::Some(source.as_dyn_error()), "
+       "E::B { source: source, .. } => ::core::option::Option::Some(source.as_dyn_error()), "
+       "E::C {..} => ::core::option::Option::None, "
+       "E::D { 0: source, .. } => ::core::option::Option::Some(source.as_dyn_error()), } } " PROVIDE
+       "#[allow(deprecated)] match self { "
+       "E::A { backtrace: backtrace, .. } => { request.provide_ref::<std::backtrace::Backtrace>(backtrace); } "
+       "E::B { source: source, .. } => { use varrow::__private::VarrowProvide as _; "
+       "source.varrow_provide(request); } "
+       "E::C { trace: backtrace, .. } => { if let ::core::option::Option::Some(backtrace) = backtrace { "
+       "request.provide_ref::<std::backtrace::Backtrace>(backtrace); } } "
+       "E::D { 0: source, .. } => { use varrow::__private::VarrowProvide as _; "
+       "source.varrow_provide(request); } } } } " H
+       "impl ::core::convert::From<Inner> for E { #[allow(deprecated)] fn from(source: Inner) -> Self "
+       "{ E::B { source: source, } } }"},
+    {"enum E<'a> { #[error(\"x\")] A(&'a str) }",
+     H "impl<'a> std::error::Error for E<'a> {} " H "impl<'a> ::core::fmt::Display for E<'a> { " FMT
+       " { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { "
+       "E::A(_0) => __formatter.write_str(\"x\"), } } }"},
+};
+
+TEST(Expand, Structs) {
+  for (const Expansion& c : kStructs) {
+    Source src(c.item);
+    Outcome o = run_derive(src.tokens());
+    ASSERT_FALSE(o.error) << c.item << ": " << o.error->message;
+    EXPECT_EQ(loose(o.tokens), canon(c.expected)) << c.item;
+  }
+}
+
+TEST(Expand, Enums) {
+  for (const Expansion& c : kEnums) {
+    Source src(c.item);
+    Outcome o = run_derive(src.tokens());
+    ASSERT_FALSE(o.error) << c.item << ": " << o.error->message;
+    EXPECT_EQ(loose(o.tokens), canon(c.expected)) << c.item;
+  }
+}
+
+// The tokens of `out` that print as `text`, in order, with what they cover.
+std::vector<std::string> spans_of(const Source& src, const TokenStream& out, std::string_view text) {
+  std::vector<std::string> found;
+  for (const Token& t : out.toks)
+    if ((t.is_ident() && t.text == text) || (t.kind == Kind::Punct && text.size() == 1 && t.ch == text[0]))
+      found.push_back(src.text_of(t.span));
+  return found;
+}
+
+TEST(Expand, SourceRelatedTokensCarryTheUsersSpans) {
+  Source attr("struct E { #[source] inner: Option<io::Error> }");
+  Outcome o = run_derive(attr.tokens());
+  // `self` and `as_dyn_error` at the word `source`; `as_ref` at the member.
+  EXPECT_EQ(spans_of(attr, o.tokens, "as_dyn_error"), std::vector<std::string>{"source"});
+  EXPECT_EQ(spans_of(attr, o.tokens, "as_ref"), std::vector<std::string>{"inner"});
+  EXPECT_EQ(spans_of(attr, o.tokens, "?"), std::vector<std::string>{"inner"});
+  std::vector<std::string> selfs = spans_of(attr, o.tokens, "self");
+  ASSERT_FALSE(selfs.empty());
+  EXPECT_EQ(selfs.back(), "source");
+
+  Source named("struct E { source: io::Error }");
+  Outcome n = run_derive(named.tokens());
+  EXPECT_EQ(spans_of(named, n.tokens, "as_dyn_error"), std::vector<std::string>{"source"});
+
+  Source tr("#[error(transparent)] struct E(Inner);");
+  Outcome t = run_derive(tr.tokens());
+  EXPECT_EQ(spans_of(tr, t.tokens, "as_dyn_error"), std::vector<std::string>{"transparent"});
+  // `fn source` is the method's own name; the call inside is the user's.
+  EXPECT_EQ(spans_of(tr, t.tokens, "source"), (std::vector<std::string>{"<call site>", "transparent"}));
+
+  Source en("enum E { #[error(transparent)] A(Inner), B(#[from] Inner2), C { #[source] inner: Option<X>, backtrace: Backtrace } }");
+  Outcome e = run_derive(en.tokens());
+  EXPECT_EQ(spans_of(en, e.tokens, "as_dyn_error"), (std::vector<std::string>{"transparent", "from", "source"}));
+  EXPECT_EQ(spans_of(en, e.tokens, "varrow_provide"), std::vector<std::string>{"inner"});
+}
+
+}  // namespace
+}  // namespace varrow
