@@ -46,6 +46,12 @@ void Display::to_tokens(TokenStream& out) const {
   }
 }
 
+std::string binding_name(std::uint32_t index) {
+  std::string s(1, '_');
+  s += std::to_string(index);
+  return s;
+}
+
 std::optional<Span> Attrs::span() const {
   if (display) return display->format.span;
   if (transparent) return transparent->span;
@@ -155,7 +161,7 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
         in.next_seen();
         auto index = in.parse_index();
         if (!index) return index.error();
-        out.ident("_" + std::to_string(index->first), index->second);
+        out.ident(binding_name(index->first), index->second);
         at_expr_start = false;
         continue;
       }
@@ -165,7 +171,7 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
         const Token* lit = f.next_seen();
         if (auto pair = split_index_pair(lit->text)) {
           in.advance_to(f);
-          out.ident("_" + std::to_string(pair->first), lit->span);
+          out.ident(binding_name(pair->first), lit->span);
           out.punct('.', Spacing::Alone, lit->span);
           out.literal(std::to_string(pair->second), lit->span);
           at_expr_start = false;

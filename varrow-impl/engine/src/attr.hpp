@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct Attrs {
   // The display literal's span, else the `transparent` keyword's.
   [[nodiscard]] std::optional<Span> span() const;
 };
+
+// The name generated code binds positional field `index` to: `_0`, `_1`, ...
+std::string binding_name(std::uint32_t index);
 
 Expected<Attrs> get(const std::vector<syntax::Attribute>& attrs);
 Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr);

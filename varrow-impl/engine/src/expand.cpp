@@ -112,7 +112,7 @@ TokenStream member_tokens(const Member& m) {
 TokenStream binding_of(const Member& m) {
   TokenStream s;
   if (m.is_named()) s.ident(m.ident, m.span);
-  else s.ident("_" + std::to_string(m.index), m.span);
+  else s.ident(binding_name(m.index), m.span);
   return s;
 }
 
