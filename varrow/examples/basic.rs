@@ -1,53 +1,52 @@
-//! Error types that derive `varrow::Error`, reported the way a program would
-//! report them. Run with `scripts/example`.
-//!
-//! Generation of the implementations is in progress: for now these types
-//! write their own `Display`, and only standard errors go through `?` and
-//! `&dyn Error`.
+//! Error types that derive `varrow::Error`, reported the way a program
+//! would report them. Run with `scripts/example`.
 
-use std::fmt;
+use std::io;
 use std::num::ParseIntError;
+use std::path::PathBuf;
+
+use varrow::Error;
 
 /// A setting that could not be read.
-#[derive(Debug, varrow::Error)]
+#[derive(Debug, Error)]
+#[error("setting `{key}` is not a number")]
 pub struct SettingError {
     pub key: String,
+    #[source]
     pub cause: ParseIntError,
 }
 
-impl fmt::Display for SettingError {
-    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-        write!(f, "setting `{}` is not a number ({})", self.key, self.cause)
-    }
-}
-
-/// Why a request was refused.
-#[derive(Debug, varrow::Error)]
-pub enum Refusal {
-    TooLarge { size: u64, limit: u64 },
-    Forbidden(String),
-}
-
-impl fmt::Display for Refusal {
-    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-        match self {
-            Refusal::TooLarge { size, limit } => {
-                write!(f, "{size} bytes is over the limit of {limit}")
-            }
-            Refusal::Forbidden(who) => write!(f, "{who} may not do that"),
-        }
-    }
+/// Why loading the configuration failed.
+#[derive(Debug, Error)]
+pub enum ConfigError {
+    #[error("cannot read {path}")]
+    Read { path: PathBuf, #[source] cause: io::Error },
+    #[error("line {line}: unknown key `{key}`")]
+    UnknownKey { line: u32, key: String },
+    #[error(transparent)]
+    Setting(#[from] SettingError),
+    #[error("{0} bytes is over the limit of {limit}", limit = 1024)]
+    TooLarge(u64),
 }
 
 fn parse_setting(key: &str, value: &str) -> Result<u64, SettingError> {
     value.parse().map_err(|cause| SettingError { key: key.to_owned(), cause })
 }
 
-fn check(size: u64, limit: u64) -> Result<(), Refusal> {
-    if size > limit {
-        return Err(Refusal::TooLarge { size, limit });
+fn load(path: &str, text: &str) -> Result<u64, ConfigError> {
+    if text.is_empty() {
+        let cause = io::Error::new(io::ErrorKind::NotFound, "no such file");
+        return Err(ConfigError::Read { path: path.into(), cause });
     }
-    Ok(())
+    let (key, value) = text.split_once('=').unwrap_or((text, ""));
+    if key != "timeout" {
+        return Err(ConfigError::UnknownKey { line: 1, key: key.to_owned() });
+    }
+    let timeout = parse_setting(key, value)?; // From<SettingError> for ConfigError
+    if timeout > 1024 {
+        return Err(ConfigError::TooLarge(timeout));
+    }
+    Ok(timeout)
 }
 
 /// Prints an error and the chain of errors behind it.
@@ -60,21 +59,17 @@ fn report(error: &dyn std::error::Error) {
     }
 }
 
-fn main() -> Result<(), Box<dyn std::error::Error>> {
-    let limit: u64 = "1024".parse()?;
-    println!("limit = {limit}");
-
-    match parse_setting("timeout", "ten") {
-        Ok(timeout) => println!("timeout = {timeout}"),
-        Err(e) => {
-            println!("{e}");
-            report(&e.cause);
+fn main() {
+    for (path, text) in [
+        ("app.toml", "timeout=30"),
+        ("missing.toml", ""),
+        ("app.toml", "colour=blue"),
+        ("app.toml", "timeout=ten"),
+        ("app.toml", "timeout=4096"),
+    ] {
+        match load(path, text) {
+            Ok(timeout) => println!("{path}: timeout = {timeout}"),
+            Err(e) => report(&e),
         }
     }
-    for refusal in [check(4096, limit), Err(Refusal::Forbidden("guest".to_owned()))] {
-        if let Err(e) = refusal {
-            println!("refused: {e} ({e:?})");
-        }
-    }
-    Ok(())
 }

@@ -53,26 +53,6 @@ constexpr bool is_punct_char(u8 c) {
   }
 }
 
-constexpr char close_char(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return ')';
-    case Delimiter::Bracket: return ']';
-    case Delimiter::Brace: return '}';
-    case Delimiter::None: break;
-  }
-  return '?';
-}
-
-constexpr char open_char(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return '(';
-    case Delimiter::Bracket: return '[';
-    case Delimiter::Brace: return '{';
-    case Delimiter::None: break;
-  }
-  return '?';
-}
-
 // Appends `text` as the body of a string literal, escaping the way Rust's
 // `char::escape_debug` does for ASCII; other bytes are copied unchanged.
 // A CR LF pair counts as one line break, as it does in Rust source.

@@ -12,26 +12,6 @@
 namespace varrow {
 namespace {
 
-constexpr char open_char(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return '(';
-    case Delimiter::Bracket: return '[';
-    case Delimiter::Brace: return '{';
-    case Delimiter::None: break;
-  }
-  return 0;
-}
-
-constexpr char close_char(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return ')';
-    case Delimiter::Bracket: return ']';
-    case Delimiter::Brace: return '}';
-    case Delimiter::None: break;
-  }
-  return 0;
-}
-
 bool invisible(const Token& t) {
   return (t.kind == Kind::Open || t.kind == Kind::Close) && t.delim == Delimiter::None;
 }

@@ -25,6 +25,14 @@ enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 enum class Kind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 
+// The characters of a delimiter; an invisible group has none (0).
+constexpr char open_char(Delimiter d) {
+  return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : d == Delimiter::Brace ? '{' : 0;
+}
+constexpr char close_char(Delimiter d) {
+  return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : d == Delimiter::Brace ? '}' : 0;
+}
+
 struct Token {
   // Ident: the identifier as written ("r#" kept for raw identifiers).
   // Literal: the literal's source text. Empty otherwise.
