@@ -50,6 +50,11 @@ TokenStream derive(const syntax::DeriveInput& item, std::optional<Error>* error_
 }
 
 Expected<TokenStream> try_expand(const syntax::DeriveInput& item) {
+#ifdef VARROW_FAULT_INJECTION
+  // Test builds only: these names exercise the paths of internal faults.
+  if (item.ident->text == "VarrowInjectFault") VARROW_CHECK(!"injected fault");
+  if (item.ident->text == "VarrowInjectOutOfMemory") throw std::bad_alloc();
+#endif
   auto input = Input::from_parsed(item);
   if (!input) return input.error();
   auto valid = validate(*input);

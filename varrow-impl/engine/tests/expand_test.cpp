@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "abi.hpp"
 #include "test_util.hpp"
+#include "varrow/abi.h"
 
 namespace varrow {
 namespace {
@@ -56,6 +58,32 @@ TEST(Expand, UnparsableItemGetsTheErrorAlone) {
   Outcome o = run_derive(src.tokens());
   EXPECT_FALSE(o.parsed);
   EXPECT_EQ(loose(o.tokens), canon("::core::compile_error! { \"expected one of: `struct`, `enum`, `union`\" }"));
+}
+
+TEST(Expand, InternalFaultsBecomeOneErrorAndTheFallback) {
+  struct Case {
+    std::string_view item, message_start;
+  };
+  constexpr Case kCases[] = {
+      {"struct VarrowInjectFault;", "varrow internal error: expand.cpp:"},
+      {"enum VarrowInjectOutOfMemory { A }", "varrow internal error: out of memory"},
+  };
+  for (const Case& c : kCases) {
+    Source src(c.item);
+    Outcome o = run_derive(src.tokens());
+    ASSERT_TRUE(o.error) << c.item;
+    EXPECT_EQ(o.error->message.rfind(c.message_start, 0), 0u) << o.error->message;
+    EXPECT_EQ(src.text_of(*o.error), c.item);
+    std::string printed = loose(o.tokens);
+    EXPECT_EQ(printed.rfind("compile_error", 0) == std::string::npos, true);
+    EXPECT_NE(printed.find("unreachable"), std::string::npos) << printed;
+  }
+  // Through the C entry the same item gives tokens, not a failure status.
+  Source src("struct VarrowInjectFault;");
+  std::vector<std::uint8_t> in = encode_input(src.tokens());
+  varrow_buf out{nullptr, 0};
+  EXPECT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK);
+  varrow_free(out);
 }
 
 TEST(Expand, ValidItemsHaveNoCompileError) {
