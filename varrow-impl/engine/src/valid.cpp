@@ -1,9 +1,148 @@
 #include "valid.hpp"
 
+#include <set>
+#include <string>
+#include <variant>
+
+#include "printer.hpp"
+#include "prop.hpp"
+
 namespace varrow {
 
-// The rules on helper-attribute placement arrive with validation; until then
-// every model that built is accepted.
-Status validate(const Input&) { return Ok{}; }
+namespace {
+
+Error at(const syntax::Attribute& attr, const char* message) { return error_spanning(attr.tokens, message); }
+
+// The checks shared by a struct and a variant. `whole` is what the
+// exactly-one-field error spans for a variant; a struct points at the
+// transparent attribute itself.
+Status validate_fields(const Attrs& attrs, std::span<const Field> fields, const syntax::Variant* whole) {
+  if (auto ok = check_non_field_attrs(attrs); !ok) return ok;
+  if (attrs.transparent) {
+    if (fields.size() != 1) {
+      const char* message = "#[error(transparent)] requires exactly one field";
+      return whole ? error_spanning(whole->tokens, message) : at(*attrs.transparent->attr, message);
+    }
+    for (const Field& f : fields) {
+      if (!f.attrs.source) continue;
+      return at(*f.attrs.source, whole ? "transparent variant can't contain #[source]"
+                                       : "transparent error struct can't contain #[source]");
+    }
+  }
+  if (auto ok = check_field_attrs(fields); !ok) return ok;
+  for (const Field& f : fields)
+    if (auto ok = validate(f); !ok) return ok;
+  return Ok{};
+}
+
+}  // namespace
+
+Status validate(const Input& input) {
+  return std::visit([](const auto& item) { return validate(item); }, input.item);
+}
+
+Status validate(const Struct& s) { return validate_fields(s.attrs, s.fields, nullptr); }
+
+Status validate(const Variant& v) {
+  VARROW_CHECK(v.syntax != nullptr);
+  return validate_fields(v.attrs, v.fields, v.syntax);
+}
+
+Status validate(const Enum& e) {
+  if (auto ok = check_non_field_attrs(e.attrs); !ok) return ok;
+  const bool has_display = e.has_display();
+  for (const Variant& v : e.variants) {
+    if (auto ok = validate(v); !ok) return ok;
+    if (has_display && !v.attrs.display && !v.attrs.transparent)
+      return error_spanning(v.syntax->tokens, "missing #[error(\"...\")] display attribute");
+  }
+  std::set<std::string> from_types;
+  for (const Variant& v : e.variants) {
+    const Field* from = v.from_field();
+    if (!from) continue;
+    if (!from_types.insert(print(from->ty->tokens)).second)
+      return error_spanning(from->syntax->tokens,
+                            "cannot derive From because another variant has the same source type");
+  }
+  return Ok{};
+}
+
+Status validate(const Field& f) {
+  if (f.attrs.display)
+    return at(*f.attrs.display->attr,
+              "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
+  return Ok{};
+}
+
+Status check_non_field_attrs(const Attrs& attrs) {
+  if (attrs.from) return at(*attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
+  if (attrs.source) return at(*attrs.source, "not expected here; the #[source] attribute belongs on a specific field");
+  if (attrs.backtrace)
+    return at(*attrs.backtrace, "not expected here; the #[backtrace] attribute belongs on a specific field");
+  if (attrs.display && attrs.transparent)
+    return at(*attrs.display->attr, "cannot have both #[error(transparent)] and a display attribute");
+  return Ok{};
+}
+
+Status check_field_attrs(std::span<const Field> fields) {
+  const Field* from = nullptr;
+  const Field* source = nullptr;
+  const Field* backtrace = nullptr;
+  bool has_backtrace = false;
+  for (const Field& f : fields) {
+    if (f.attrs.from) {
+      if (from) return at(*f.attrs.from, "duplicate #[from] attribute");
+      from = &f;
+    }
+    if (f.attrs.source) {
+      if (source) return at(*f.attrs.source, "duplicate #[source] attribute");
+      source = &f;
+    }
+    if (f.attrs.backtrace) {
+      if (backtrace) return at(*f.attrs.backtrace, "duplicate #[backtrace] attribute");
+      backtrace = &f;
+      has_backtrace = true;
+    }
+    if (f.attrs.transparent)
+      return at(*f.attrs.transparent->attr,
+                "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
+    if (f.is_backtrace()) has_backtrace = true;
+  }
+  if (from && source && !same_member(from->member, source->member))
+    return at(*from->attrs.from, "#[from] is only supported on the source field, not any other field");
+  if (from) {
+    std::size_t max_fields = backtrace ? (same_member(backtrace->member, from->member) ? 1 : 2)
+                                       : (has_backtrace ? 2 : 1);
+    if (fields.size() > max_fields)
+      return at(*from->attrs.from, "deriving From requires no fields other than source and backtrace");
+  }
+  if (const Field* src = source ? source : from; src && contains_non_static_lifetime(*src->ty))
+    return error_spanning(src->ty->tokens,
+                          "non-static lifetimes are not allowed in the source of an error, because "
+                          "std::error::Error requires the source is dyn Error + 'static");
+  return Ok{};
+}
+
+// Recursion follows the nesting of the type, which the parser bounds by
+// kMaxDepth.
+bool contains_non_static_lifetime(const syntax::Type& ty) {
+  switch (ty.kind) {
+    case syntax::Type::Kind::Path: {
+      if (ty.path.segments.empty()) return false;
+      const syntax::PathSegment& last = ty.path.segments.back();
+      if (last.args != syntax::PathSegment::Args::Angle) return false;
+      for (const syntax::GenericArgument& arg : last.angle) {
+        using K = syntax::GenericArgument::Kind;
+        if (arg.kind == K::Lifetime && arg.lifetime && arg.lifetime->text != "static") return true;
+        if (arg.kind == K::Type && arg.ty && contains_non_static_lifetime(*arg.ty)) return true;
+      }
+      return false;
+    }
+    case syntax::Type::Kind::Reference:
+      return ty.lifetime && ty.lifetime->text != "static";
+    default:
+      return false;
+  }
+}
 
 }  // namespace varrow

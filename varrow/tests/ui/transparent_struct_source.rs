@@ -1,0 +1,10 @@
+#[derive(Debug, varrow::Error)]
+#[error(transparent)]
+pub struct E(#[source] std::fmt::Error);
+
+fn main() {
+    let e = E(std::fmt::Error);
+    let _: &dyn std::error::Error = &e;
+    let _ = e.to_string();
+    let _ = &e.0;
+}
