@@ -178,6 +178,12 @@ pub mod __private {
         }
     }
 
+    /// Wraps a generated `provide` method: the method when the compiler
+    /// offers `std::error::Request` (a nightly compiler), nothing on stable,
+    /// where `provide` cannot be written. A crate built on nightly enables
+    /// `#![feature(error_generic_member_access)]` to get the method.
+    pub use crate::__varrow_provide_method as provide_method;
+
     /// Keeps the traits above implemented only where this crate says.
     mod sealed {
         use std::error::Error;
@@ -200,4 +206,18 @@ pub mod __private {
         #[cfg(varrow_nightly)]
         impl<T: Error + ?Sized> Provide for T {}
     }
+}
+
+#[cfg(varrow_nightly)]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __varrow_provide_method {
+    ($($method:tt)*) => { $($method)* };
+}
+
+#[cfg(not(varrow_nightly))]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __varrow_provide_method {
+    ($($method:tt)*) => {};
 }

@@ -228,9 +228,14 @@ const Template& source_method_template() {
   return t;
 }
 
+// The provide method goes through the support library, which keeps it only
+// where the compiler offers `std::error::Request`, so that an error with a
+// backtrace field compiles on a stable compiler too.
 const Template& provide_signature() {
   static const Template t(
-      "fn provide<'_request>(&'_request self, #request: &mut std::error::Request<'_request>) { #body }");
+      "varrow::__private::provide_method! {"
+      "  fn provide<'_request>(&'_request self, #request: &mut std::error::Request<'_request>) { #body }"
+      "}");
   return t;
 }
 

@@ -109,7 +109,7 @@ using test::Source;
 #define H "#[allow(unused_qualifications)] #[automatically_derived] "
 #define FMT "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result"
 #define SRC "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> { use varrow::__private::AsDynError as _; "
-#define PROVIDE "fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) { "
+#define PROVIDE "varrow::__private::provide_method! { fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) { "
 #define SELF_BOUNDS "Self: ::core::fmt::Debug + ::core::fmt::Display"
 
 struct Expansion {
@@ -151,20 +151,20 @@ constexpr Expansion kStructs[] = {
     {"struct E { #[source] inner: Inner, backtrace: Backtrace }",
      H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.inner.as_dyn_error()) } " PROVIDE
        "use varrow::__private::VarrowProvide as _; self.inner.varrow_provide(request); "
-       "request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace); } }"},
+       "request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace); } } }"},
     {"struct E { #[backtrace] source: Inner }",
      H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.source.as_dyn_error()) } " PROVIDE
-       "use varrow::__private::VarrowProvide as _; self.source.varrow_provide(request); } }"},
+       "use varrow::__private::VarrowProvide as _; self.source.varrow_provide(request); } } }"},
     {"struct E { #[backtrace] trace: Option<Backtrace> }",
      H "impl std::error::Error for E { " PROVIDE
        "if let ::core::option::Option::Some(backtrace) = &self.trace { "
-       "request.provide_ref::<std::backtrace::Backtrace>(backtrace); } } }"},
+       "request.provide_ref::<std::backtrace::Backtrace>(backtrace); } } } }"},
     {"struct E { #[source] inner: Option<Inner>, backtrace: Backtrace }",
      H "impl std::error::Error for E { " SRC
        "::core::option::Option::Some(self.inner.as_ref()?.as_dyn_error()) } " PROVIDE
        "use varrow::__private::VarrowProvide as _; "
        "if let ::core::option::Option::Some(source) = &self.inner { source.varrow_provide(request); } "
-       "request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace); } }"},
+       "request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace); } } }"},
     {"#[error(\"oops\")] struct E;",
      H "impl std::error::Error for E {} " H "impl ::core::fmt::Display for E { "
        "#[allow(clippy::used_underscore_binding)] " FMT
@@ -177,7 +177,7 @@ constexpr Expansion kStructs[] = {
     {"#[error(\"x\")] struct E { #[from] source: io::Error, backtrace: Backtrace }",
      H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.source.as_dyn_error()) } " PROVIDE
        "use varrow::__private::VarrowProvide as _; self.source.varrow_provide(request); "
-       "request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace); } } " H
+       "request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace); } } } " H
        "impl ::core::fmt::Display for E { #[allow(clippy::used_underscore_binding)] " FMT
        " { #[allow(unused_variables, deprecated)] let Self { source, backtrace } = self; "
        "__formatter.write_str(\"x\") } } " H
@@ -189,13 +189,13 @@ constexpr Expansion kStructs[] = {
        "use varrow::__private::VarrowProvide as _; "
        "if let ::core::option::Option::Some(source) = &self.source { source.varrow_provide(request); } "
        "if let ::core::option::Option::Some(backtrace) = &self.trace { "
-       "request.provide_ref::<std::backtrace::Backtrace>(backtrace); } } } " H
+       "request.provide_ref::<std::backtrace::Backtrace>(backtrace); } } } } " H
        "impl ::core::convert::From<io::Error> for E { #[allow(deprecated)] fn from(source: io::Error) -> Self "
        "{ E { source: ::core::option::Option::Some(source), "
        "trace: ::core::option::Option::Some(std::backtrace::Backtrace::capture()), } } }"},
     {"struct E { #[from] source: Backtrace }",
      H "impl std::error::Error for E { " SRC "::core::option::Option::Some(self.source.as_dyn_error()) } " PROVIDE
-       "use varrow::__private::VarrowProvide as _; self.source.varrow_provide(request); } } " H
+       "use varrow::__private::VarrowProvide as _; self.source.varrow_provide(request); } } } " H
        "impl ::core::convert::From<Backtrace> for E { #[allow(deprecated)] fn from(source: Backtrace) -> Self "
        "{ E { source: source, } } }"},
     {"struct E<T> where T: Clone { #[from] source: T }",
@@ -217,7 +217,7 @@ constexpr Expansion kEnums[] = {
        "#[allow(deprecated)] match self { E::A {..} => {} "
        "E::B { backtrace: backtrace, inner: source, .. } => { use varrow::__private::VarrowProvide as _; "
        "source.varrow_provide(request); request.provide_ref::<std::backtrace::Backtrace>(backtrace); } "
-       "E::C {..} => {} } } } " H
+       "E::C {..} => {} } } } } " H
        "impl<T> ::core::fmt::Display for E<T> { " FMT
        " { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { "
        "E::A(_0) => __formatter.write_str(\"a\"), E::B { inner, backtrace } => __formatter.write_str(\"b\"), "
@@ -236,7 +236,7 @@ constexpr Expansion kEnums[] = {
        " { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { "
        "E::Other(_0) => ::core::fmt::Display::fmt(_0, __formatter), "
        "E::Named { inner } => ::core::fmt::Display::fmt(inner, __formatter), } } }"},
-    {"#[error(transparent)] enum E<T> { Wrapped(T), Io(#[source] Option<io::Error>) }",
+    {"#[error(transparent)] enum E<T> { Wrapped(T), Io(Option<io::Error>) }",
      H "impl<T> std::error::Error for E<T> where T: std::error::Error, " SELF_BOUNDS " { " SRC
        "#[allow(deprecated)] match self { "
        "E::Wrapped { 0: transparent } => std::error::Error::source(transparent.as_dyn_error()), "
@@ -264,7 +264,7 @@ constexpr Expansion kEnums[] = {
        "E::C { trace: backtrace, .. } => { if let ::core::option::Option::Some(backtrace) = backtrace { "
        "request.provide_ref::<std::backtrace::Backtrace>(backtrace); } } "
        "E::D { 0: source, .. } => { use varrow::__private::VarrowProvide as _; "
-       "source.varrow_provide(request); } } } } " H
+       "source.varrow_provide(request); } } } } } " H
        "impl ::core::convert::From<Inner> for E { #[allow(deprecated)] fn from(source: Inner) -> Self "
        "{ E::B { source: source, } } }"},
     {"enum E<'a> { #[error(\"x\")] A(&'a str) }",

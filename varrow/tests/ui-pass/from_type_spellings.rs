@@ -1,10 +1,21 @@
 //! Two `#[from]` variants compare by the type as written: `io::Error` and
-//! `std::io::Error` are different spellings, so validation lets them pass.
-//! (Both name one type; the `From` implementations generated for them will
-//! overlap, which rustc reports on its own.)
+//! `std::io::Error` are different spellings, so the derive accepts them.
+//! Here `io` is a module of this crate, so they are two types as well and
+//! the two `From` implementations do not overlap.
 #![allow(dead_code)]
 
-use std::io;
+mod io {
+    #[derive(Debug)]
+    pub struct Error;
+
+    impl std::fmt::Display for Error {
+        fn fmt(&self, f: &mut std::fmt::Formatter) -> std::fmt::Result {
+            f.write_str("local io error")
+        }
+    }
+
+    impl std::error::Error for Error {}
+}
 
 #[derive(Debug, varrow::Error)]
 pub enum E {
@@ -14,4 +25,7 @@ pub enum E {
     B(#[from] std::io::Error),
 }
 
-fn main() {}
+fn main() {
+    let _: E = io::Error.into();
+    let _: E = std::io::Error::other("x").into();
+}

@@ -24,12 +24,23 @@ pub struct Marked {
 pub enum Variants {
     #[error("tuple")]
     Tuple(#[from] std::io::Error, Backtrace),
-    #[error("the source is the backtrace")]
+    #[error("the source provides the backtrace")]
     Itself(
         #[from]
         #[backtrace]
-        Backtrace,
+        Inner,
     ),
 }
+
+#[derive(Debug)]
+pub struct Inner;
+
+impl std::fmt::Display for Inner {
+    fn fmt(&self, f: &mut std::fmt::Formatter) -> std::fmt::Result {
+        f.write_str("inner")
+    }
+}
+
+impl std::error::Error for Inner {}
 
 fn main() {}
