@@ -1,5 +1,7 @@
 #include "quote.hpp"
 
+#include <algorithm>
+
 #include "lexer.hpp"
 #include "syntax.hpp"
 
@@ -50,6 +52,10 @@ Template::Template(std::string_view text) {
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
+  std::size_t extra = toks_.size();
+  for (const Hole& h : holes) extra += h.tokens.size();
+  std::size_t need = out.toks.size() + extra;
+  if (need > out.toks.capacity()) out.toks.reserve(std::max(need, 2 * out.toks.capacity()));
   std::vector<std::size_t> open;
   for (const Token& t : toks_.toks) {
     switch (t.kind) {
