@@ -1,0 +1,1 @@
+# [doc = " ////////////////////////////////////////////////////////////////////////"] # [doc = " Consumer implementation"] struct FlatMapIterConsumer < 'f , C , F > {base : C , map_op : & 'f F ,}

@@ -1,0 +1,1 @@
+# [doc = " ////////////////////////////////////////////////////////////////////////"] # [doc = " Producer implementation"] struct EnumerateProducer < P > {base : P , offset : usize ,}

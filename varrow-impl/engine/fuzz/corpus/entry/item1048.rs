@@ -1,0 +1,1 @@
+# [doc = " ////////////////////////////////////////////////////////////////////////"] # [doc = " `MinLenProducer` implementation"] struct MinLenProducer < P > {base : P , min : usize ,}

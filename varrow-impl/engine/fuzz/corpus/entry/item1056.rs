@@ -1,0 +1,1 @@
+struct ClonedFolder < F > {base : F ,}

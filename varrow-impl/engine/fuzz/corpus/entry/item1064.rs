@@ -1,0 +1,1 @@
+struct CallbackJ < CB , I > {callback : CB , i_len : usize , j_len : usize , i_next : bool , i_producer : I ,}

@@ -1,0 +1,1 @@
+struct State < T > {left_start : * mut T , left_end : * mut T , right_start : * mut T , right_end : * mut T , dest : * mut T ,}

@@ -1,0 +1,1 @@
+struct ChunksMutProducer < 'data , T : Send > {chunk_size : usize , slice : & 'data mut [T] ,}

@@ -1,0 +1,1 @@
+struct RChunksMutProducer < 'data , T : Send > {chunk_size : usize , slice : & 'data mut [T] ,}

@@ -1,0 +1,1 @@
+struct IterMutProducer < 'data , T : Send > {slice : & 'data mut [T] ,}

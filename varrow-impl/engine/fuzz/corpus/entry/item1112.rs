@@ -1,0 +1,1 @@
+# [doc = " Parallel iterator over a double-ended queue"] # [derive (Debug , Clone)] pub struct IntoIter < T : Send > {inner : vec :: IntoIter < T >,}

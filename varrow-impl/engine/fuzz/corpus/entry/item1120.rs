@@ -1,0 +1,1 @@
+# [doc = " Parallel iterator over an immutable reference to a B-Tree set"] # [derive (Debug)] pub struct Iter < 'a , T : Ord + Sync > {inner : vec :: IntoIter <& 'a T >,}

@@ -1,0 +1,1 @@
+# [doc = " Parallel iterator over a B-Tree map"] # [derive (Debug)] pub struct IntoIter < K : Ord + Send , V : Send > {inner : vec :: IntoIter < (K , V) >,}

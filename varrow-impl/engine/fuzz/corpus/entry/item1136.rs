@@ -1,0 +1,1 @@
+struct MyIntoIter < T : Ord + Send , U : Send > {inner : IntoIter < T , U >,}

@@ -1,0 +1,1 @@
+struct Tree < T : Send > {value : T , children : Vec < Tree < T >>,}

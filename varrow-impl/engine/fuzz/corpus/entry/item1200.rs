@@ -1,0 +1,1 @@
+# [doc = " Inner state of a `WaitGroup`."] struct Inner {cvar : Condvar , count : Mutex < usize >,}

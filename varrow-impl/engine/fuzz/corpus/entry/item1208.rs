@@ -1,0 +1,1 @@
+# [doc = " A guard used to release the exclusive write access of a [`ShardedLock`] when dropped."] pub struct ShardedLockWriteGuard < 'a , T : ? Sized > {lock : & 'a ShardedLock < T >, _marker : PhantomData < RwLockWriteGuard < 'a , T >>,}

@@ -1,0 +1,1 @@
+# [derive (Debug , PartialEq , Eq)] struct Foo (u8) ;

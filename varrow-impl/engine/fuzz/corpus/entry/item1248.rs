@@ -1,0 +1,1 @@
+# [doc = " Receiver handle to a channel."] pub (crate) struct Receiver < 'a , T > (& 'a Channel < T >) ;

@@ -1,0 +1,1 @@
+struct Defer < F : FnOnce () > {f : Option < Box < F >>,}

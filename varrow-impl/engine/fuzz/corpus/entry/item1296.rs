@@ -1,0 +1,1 @@
+struct Msg2 < 'a > (& 'a mut bool) ;

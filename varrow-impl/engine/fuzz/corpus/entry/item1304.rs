@@ -1,0 +1,1 @@
+# [cfg (feature = "std")] pub struct Iter < 'a , T : 'a > {inner : & 'a Receiver < T >,}

@@ -1,0 +1,1 @@
+# [doc = " A slot in a block."] struct Slot < T > {# [doc = " The task."] task : UnsafeCell < MaybeUninit < T >>, # [doc = " The state of the slot."] state : AtomicUsize ,}

@@ -1,0 +1,1 @@
+# [derive (Debug)] pub (crate) struct Queue < T > {head : CachePadded < Atomic < Node < T >>>, tail : CachePadded < Atomic < Node < T >>>,}

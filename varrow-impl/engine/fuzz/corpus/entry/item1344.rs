@@ -1,0 +1,1 @@
+pub (crate) struct OnceLock < T > {once : Once , is_initialized : AtomicBool , value : UnsafeCell < MaybeUninit < T >>,}

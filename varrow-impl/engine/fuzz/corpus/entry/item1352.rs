@@ -1,0 +1,1 @@
+# [derive (Clone , Copy)] struct RandomKeys {state : usize ,}

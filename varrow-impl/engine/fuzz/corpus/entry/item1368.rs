@@ -1,0 +1,1 @@
+pub struct ScopeGuard < T , F > where F : FnMut (& mut T) , {dropfn : F , value : T ,}

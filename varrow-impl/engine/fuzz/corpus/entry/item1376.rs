@@ -1,0 +1,1 @@
+# [doc = " Whether memory allocation errors should return an error or abort."] # [derive (Copy , Clone)] enum Fallibility {Fallible , Infallible ,}

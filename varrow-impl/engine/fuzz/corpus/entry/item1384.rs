@@ -1,0 +1,1 @@
+# [doc = " Iterator which consumes a table and returns elements."] pub struct RawIntoIter < T , A : Allocator + Clone = Global > {iter : RawIter < T >, allocation : Option < (NonNull < u8 >, Layout) >, marker : PhantomData < T >, alloc : A ,}

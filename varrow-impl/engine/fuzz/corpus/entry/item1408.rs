@@ -1,0 +1,1 @@
+# [doc = " Parallel iterator which consumes a table and returns elements."] pub struct RawIntoParIter < T , A : Allocator + Clone = Global > {table : RawTable < T , A >,}

@@ -1,0 +1,1 @@
+# [doc = " Dummy default hasher for `HashMap`."] # [cfg (not (feature = "ahash"))] pub enum DefaultHashBuilder {}

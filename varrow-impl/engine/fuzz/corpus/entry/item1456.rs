@@ -1,0 +1,1 @@
+# [doc = " An iterator over the items of a `IndexSet`."] # [doc = ""] # [doc = " This `struct` is created by the [`iter`] method on [`IndexSet`]."] # [doc = " See its documentation for more."] # [doc = ""] # [doc = " [`IndexSet`]: struct.IndexSet.html"] # [doc = " [`iter`]: struct.IndexSet.html#method.iter"] pub struct Iter < 'a , T > {iter : slice :: Iter < 'a , Bucket < T >>,}

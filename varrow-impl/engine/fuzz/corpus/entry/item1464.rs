@@ -1,0 +1,1 @@
+# [derive (Copy , Debug)] struct Bucket < K , V > {hash : HashValue , key : K , value : V ,}

@@ -1,0 +1,1 @@
+# [doc = " Entry for an existing key-value pair or a vacant location to"] # [doc = " insert one."] pub enum Entry < 'a , K , V > {# [doc = " Existing slot with equivalent key."] Occupied (OccupiedEntry < 'a , K , V >) , # [doc = " Vacant slot (no equivalent key in the map)."] Vacant (VacantEntry < 'a , K , V >) ,}

@@ -1,0 +1,1 @@
+pub struct ParIterMut < 'a , K , V > {entries : & 'a mut [Bucket < K , V >] ,}

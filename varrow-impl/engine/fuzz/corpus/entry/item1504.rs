@@ -1,0 +1,1 @@
+# [doc = " quickcheck Arbitrary adaptor -- make a larger vec"] # [derive (Clone , Debug)] struct Large < T > (T) ;

@@ -1,0 +1,1 @@
+pub (crate) struct RcVec < T > {inner : Rc < Vec < T >>,}

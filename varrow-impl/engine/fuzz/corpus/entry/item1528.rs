@@ -1,0 +1,1 @@
+# [derive (Clone , PartialEq , Eq)] # [cfg (super_unstable)] pub (crate) enum SourceFile {Compiler (proc_macro :: SourceFile) , Fallback (fallback :: SourceFile) ,}

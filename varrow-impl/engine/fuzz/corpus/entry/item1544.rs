@@ -1,0 +1,1 @@
+# [derive (Clone)] pub (crate) struct Literal {repr : String , span : Span ,}

@@ -1,0 +1,1 @@
+# [cfg_attr (feature = "extra_traits" , derive (Debug))] pub enum DIR {}

@@ -1,0 +1,1 @@
+# [repr (C)] struct siginfo_si_pid {_pad : [u8 ; 16] , si_pid : :: pid_t ,}

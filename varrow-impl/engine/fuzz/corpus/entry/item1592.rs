@@ -1,0 +1,1 @@
+# [repr (C)] struct siginfo_sigfault {_si_signo : :: c_int , _si_errno : :: c_int , _si_code : :: c_int , si_addr : * mut :: c_void ,}

@@ -1,0 +1,1 @@
+# [repr (C)] struct siginfo_timer {_si_signo : :: c_int , _si_errno : :: c_int , _si_code : :: c_int , __pad1 : :: c_int , _pid : :: pid_t , _uid : :: uid_t , value : :: sigval ,}

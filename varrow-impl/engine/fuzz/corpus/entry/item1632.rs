@@ -1,0 +1,1 @@
+# [repr (C)] struct siginfo_killval {uid : :: uid_t , value : :: sigval , _pad : * mut :: c_void ,}

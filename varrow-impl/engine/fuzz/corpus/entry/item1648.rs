@@ -1,0 +1,1 @@
+# [repr (C)] pub struct IVssWriterComponentsExtVtbl {pub parent1 : IVssWriterComponentsVtbl , pub parent2 : IUnknownVtbl ,}

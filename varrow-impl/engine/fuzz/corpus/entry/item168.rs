@@ -1,0 +1,1 @@
+# [derive (RefCast)] # [repr (transparent)] struct Print (syn :: token :: Default) ;

@@ -1,0 +1,1 @@
+# [derive (Serialize)] pub struct MyRecordAsMap < 'a > {msg : & 'a str , # [serde (flatten)] # [serde (with = "source::as_map")] kvs : & 'a dyn Source ,}

@@ -1,0 +1,1 @@
+# [derive (Clone , Copy , Debug)] struct UniformMyF32 (UniformFloat < f32 >) ;

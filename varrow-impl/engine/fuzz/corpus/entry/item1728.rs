@@ -1,0 +1,1 @@
+# [derive (Debug)] struct ReseedingCore < R , Rsdr > {inner : R , reseeder : Rsdr , threshold : i64 , bytes_until_reseed : i64 , fork_counter : usize ,}

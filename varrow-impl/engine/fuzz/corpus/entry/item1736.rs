@@ -1,0 +1,1 @@
+# [doc = " A `v128` accelerated vectorized substring search routine that only works on"] # [doc = " small needles."] # [derive (Clone , Copy , Debug)] pub (crate) struct Forward (genericsimd :: Forward) ;

@@ -1,0 +1,1 @@
+# [doc = " A test that represents the input and expected output to a prefilter"] # [doc = " function. The test should be able to run with any prefilter function"] # [doc = " and get the expected output."] pub (crate) struct PrefilterTest {pub (crate) ninfo : NeedleInfo , pub (crate) haystack : Vec < u8 >, pub (crate) needle : Vec < u8 >, pub (crate) output : Option < usize >,}

@@ -1,0 +1,1 @@
+# [doc = " A page in the slab."] struct Page < T > {# [doc = " Slots."] slots : Mutex < Slots < T >>, used : AtomicUsize , allocated : AtomicBool , len : usize , prev_len : usize ,}

@@ -1,0 +1,1 @@
+# [doc = " This is exactly like `Cell<Option<Rc<T>>>`, except that it provides a `get`"] # [doc = " method even though `Rc` is not `Copy`."] pub (crate) struct RcCell < T > {inner : UnsafeCell < Option < Rc < T >>>,}

@@ -1,0 +1,1 @@
+# [doc = " A `Waker` that is only valid for a given lifetime."] # [derive (Debug)] pub (crate) struct WakerRef < 'a > {waker : ManuallyDrop < Waker >, _p : PhantomData <& 'a () >,}

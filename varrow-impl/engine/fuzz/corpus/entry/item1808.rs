@@ -1,0 +1,1 @@
+# [doc = " Blocks the current thread using a condition variable."] # [derive (Debug)] pub (crate) struct CachedParkThread {_anchor : PhantomData < Rc < () >>,}

@@ -1,0 +1,1 @@
+pub (crate) struct Cfg {pub (crate) enable_io : bool , pub (crate) enable_time : bool , pub (crate) enable_pause_time : bool , pub (crate) start_paused : bool , pub (crate) nevents : usize ,}

@@ -1,0 +1,1 @@
+pub (crate) struct OwnedTasks < S : 'static > {inner : Mutex < OwnedTasksInner < S >>, id : u64 ,}

@@ -1,0 +1,1 @@
+# [doc = " Either the future or the output."] pub (super) enum Stage < T : Future > {Running (T) , Finished (super :: Result < T :: Output >) , Consumed ,}

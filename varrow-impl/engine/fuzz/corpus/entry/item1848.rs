@@ -1,0 +1,1 @@
+# [doc = " Calling `get_trailer_offset` directly in vtable doesn\'t work because it"] # [doc = " prevents the vtable from being promoted to a static reference."] # [doc = ""] # [doc = " See this thread for more info:"] # [doc = " <https://users.rust-lang.org/t/custom-vtables-with-integers/78508>"] struct OffsetHelper < T , S > (T , S) ;

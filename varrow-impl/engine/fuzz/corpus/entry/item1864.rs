@@ -1,0 +1,1 @@
+# [doc = " Thread-local context."] struct Context {# [doc = " Scheduler handle"] handle : Arc < Handle >, # [doc = " Scheduler core, enabling the holder of `Context` to execute the"] # [doc = " scheduler."] core : RefCell < Option < Box < Core >>>,}

@@ -1,0 +1,1 @@
+# [doc = " Producer handle. May only be used from a single thread."] pub (crate) struct Local < T : 'static > {inner : Arc < Inner < T >>,}

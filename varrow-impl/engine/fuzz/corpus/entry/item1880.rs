@@ -1,0 +1,1 @@
+# [doc = " Thread-local context"] struct Context {# [doc = " Worker"] worker : Arc < Worker >, # [doc = " Core data"] core : RefCell < Option < Box < Core >>>,}

@@ -1,0 +1,1 @@
+pub (crate) struct BlockingPool {spawner : Spawner , shutdown_rx : shutdown :: Receiver ,}

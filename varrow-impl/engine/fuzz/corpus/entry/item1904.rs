@@ -1,0 +1,1 @@
+struct ResetFuture {rx : Receiver < () >, pending_cnt : Arc < AtomicUsize >,}

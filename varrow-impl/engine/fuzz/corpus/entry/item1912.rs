@@ -1,0 +1,1 @@
+# [derive (Copy , Clone , Debug , PartialEq)] enum CombiOutput {PanicOnDrop , NoPanic ,}

@@ -1,0 +1,1 @@
+struct Signals {on_first_poll : Option < oneshot :: Sender < () >>, wait_complete : Option < oneshot :: Receiver < () >>, on_output_drop : Option < oneshot :: Sender < () >>,}

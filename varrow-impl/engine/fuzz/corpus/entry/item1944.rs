@@ -1,0 +1,1 @@
+# [doc = " Handle to time driver instance."] pub (crate) struct Handle {pub (super) time_source : TimeSource , pub (super) inner : super :: Inner ,}

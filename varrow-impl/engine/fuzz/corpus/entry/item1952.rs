@@ -1,0 +1,1 @@
+struct IoDispatcher {allocator : slab :: Allocator < ScheduledIo >, is_shutdown : bool ,}

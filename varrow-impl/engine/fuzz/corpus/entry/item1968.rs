@@ -1,0 +1,1 @@
+# [doc = " A builder suitable for building and interacting with named pipes from the"] # [doc = " client side."] # [doc = ""] # [doc = " See [`ClientOptions::open`]."] # [derive (Debug , Clone)] pub struct ClientOptions {desired_access : DWORD , security_qos_flags : DWORD ,}

@@ -1,0 +1,1 @@
+# [derive (Debug)] struct RxFuture {inner : ReusableBoxFuture < Receiver < () >>,}

@@ -1,0 +1,1 @@
+# [derive (Debug)] pub (crate) struct MutexGuard < 'a , T : ? Sized > (PhantomData < std :: sync :: MutexGuard < 'a , T >>, parking_lot :: MutexGuard < 'a , T >,) ;

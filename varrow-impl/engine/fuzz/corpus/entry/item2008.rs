@@ -1,0 +1,1 @@
+# [doc = " Adapter for `std::Mutex` that removes the poisoning aspects"] # [doc = " from its api."] # [derive (Debug)] pub (crate) struct Mutex < T : ? Sized > (sync :: Mutex < T >) ;

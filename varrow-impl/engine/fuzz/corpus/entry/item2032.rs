@@ -1,0 +1,1 @@
+# [doc = " A drop guard which can ensure the child process is killed on drop if specified."] # [derive (Debug)] struct ChildDropGuard < T : Kill > {inner : T , kill_on_drop : bool ,}

@@ -1,0 +1,1 @@
+struct Waiting {rx : oneshot :: Receiver < () >, wait_object : HANDLE , tx : * mut Option < oneshot :: Sender < () >>,}

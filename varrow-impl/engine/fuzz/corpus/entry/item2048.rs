@@ -1,0 +1,1 @@
+pub (crate) struct MockQueue < W > {pub (crate) all_enqueued : RefCell < Vec < W >>,}

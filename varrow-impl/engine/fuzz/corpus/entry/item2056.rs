@@ -1,0 +1,1 @@
+# [derive (Debug)] enum Operation {Read (io :: Result < usize >) , Write (io :: Result < () >) , Seek (io :: Result < u64 >) ,}

@@ -1,0 +1,1 @@
+struct Waitlist {queue : LinkedList < Waiter , < Waiter as linked_list :: Link >:: Target >, closed : bool ,}

@@ -1,0 +1,1 @@
+# [repr (transparent)] struct Values < T > ([UnsafeCell < MaybeUninit < T >>; BLOCK_CAP]) ;

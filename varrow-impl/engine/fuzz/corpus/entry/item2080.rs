@@ -1,0 +1,1 @@
+# [doc = " Channel sender."] pub (crate) struct Tx < T , S > {inner : Arc < Chan < T , S >>,}

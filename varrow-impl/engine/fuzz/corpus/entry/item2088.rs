@@ -1,0 +1,1 @@
+# [doc = " List queue transmit handle."] pub (crate) struct Tx < T > {# [doc = " Tail in the `Block` mpmc list."] block_tail : AtomicPtr < Block < T >>, # [doc = " Position to push the next message. This references a block and offset"] # [doc = " into the block."] tail_position : AtomicUsize ,}

@@ -1,0 +1,1 @@
+# [doc = " Data shared between senders and receivers."] struct Shared < T > {# [doc = " slots in the channel."] buffer : Box < [RwLock < Slot < T >>] >, # [doc = " Mask a position -> index."] mask : usize , # [doc = " Tail of the queue. Includes the rx wait list."] tail : Mutex < Tail >, # [doc = " Number of outstanding Sender handles."] num_tx : AtomicUsize ,}

@@ -1,0 +1,1 @@
+# [doc = " Error returned by the `Future` implementation for `Receiver`."] # [doc = ""] # [doc = " This error is returned by the receiver when the sender is dropped without sending."] # [derive (Debug , Eq , PartialEq , Clone)] pub struct RecvError (pub (super) ()) ;

@@ -1,0 +1,1 @@
+# [derive (Debug)] struct Waiter {# [doc = " Intrusive linked-list pointers."] pointers : linked_list :: Pointers < Waiter >, # [doc = " Waiting task\'s waker."] waker : Option < Waker >, # [doc = " `true` if the notification has been assigned to this waiter."] notified : Option < NotificationType >, # [doc = " Should not be `Unpin`."] _p : PhantomPinned ,}

@@ -1,0 +1,1 @@
+# [doc = " A future that asynchronously copies the entire contents of a reader into a"] # [doc = " writer."] # [derive (Debug)] # [must_use = "futures do nothing unless you `.await` or poll them"] struct Copy < 'a , R : ? Sized , W : ? Sized > {reader : & 'a mut R , writer : & 'a mut W , buf : CopyBuffer ,}

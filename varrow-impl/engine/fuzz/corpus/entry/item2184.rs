@@ -1,0 +1,1 @@
+# [doc = " `T` should not implement _both_ Read and Write."] # [derive (Debug)] pub (crate) struct Blocking < T > {inner : Option < T >, state : State < T >, # [doc = " `true` if the lower IO layer needs flushing."] need_flush : bool ,}

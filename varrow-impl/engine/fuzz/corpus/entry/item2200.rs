@@ -1,0 +1,1 @@
+# [derive (Clone)] struct NN {_value : Rc < u8 >,}

@@ -1,0 +1,1 @@
+struct BadReader {leaked_buffers : LeakedBuffers ,}

@@ -1,0 +1,1 @@
+struct Wr {buf : BytesMut , cnt : usize ,}

@@ -1,0 +1,1 @@
+enum ActorMessage {GetUniqueId {respond_to : oneshot :: Sender < u32 >} , SelfMessage {} ,}

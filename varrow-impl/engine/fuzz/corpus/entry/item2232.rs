@@ -1,0 +1,1 @@
+pub struct IoBufs < 'a , 'b > (& 'b mut [IoSlice < 'a >]) ;

@@ -1,0 +1,1 @@
+struct MyFuture {tx_output : Option < oneshot :: Sender < Id >>, tx_future : Option < oneshot :: Sender < () >>,}

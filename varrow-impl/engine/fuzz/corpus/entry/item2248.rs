@@ -1,0 +1,1 @@
+# [derive (Copy , Clone , Debug)] enum State {Initializing , JustFilling , Done ,}

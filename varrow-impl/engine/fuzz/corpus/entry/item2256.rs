@@ -1,0 +1,1 @@
+# [doc = " Low-level AIO Source"] # [doc = ""] # [doc = " An example bypassing mio_aio and Nix to demonstrate how the kevent"] # [doc = " registration actually works, under the hood."] struct LlSource (Pin < Box < libc :: aiocb >>) ;

@@ -1,0 +1,1 @@
+struct MockWriter {data : Vec < u8 >, write_len : usize , vectored : bool ,}

@@ -1,0 +1,1 @@
+# [doc = " Future for the [`send_all`](super::SinkExt::send_all) method."] # [allow (explicit_outlives_requirements)] # [must_use = "futures do nothing unless you `.await` or poll them"] pub struct SendAll < 'a , Si , St > where Si : ? Sized , St : ? Sized + TryStream , {sink : & 'a mut Si , stream : Fuse <& 'a mut St >, buffered : Option < St :: Ok >,}

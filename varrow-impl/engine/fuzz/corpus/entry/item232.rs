@@ -1,0 +1,1 @@
+# [derive (RefCast)] # [repr (transparent)] pub struct Lite < T : ? Sized > {value : T ,}

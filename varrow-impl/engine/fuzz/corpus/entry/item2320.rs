@@ -1,0 +1,1 @@
+# [doc = " The writable half of an object returned from `AsyncRead::split`."] # [derive (Debug)] pub struct WriteHalf < T > {handle : BiLock < T >,}

@@ -1,0 +1,1 @@
+struct Reset < 'a > (& 'a AtomicUsize) ;

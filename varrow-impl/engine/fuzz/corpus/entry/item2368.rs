@@ -1,0 +1,1 @@
+# [doc = " Mutable iterator over all futures in the unordered set."] # [derive (Debug)] pub struct IterPinMut < 'a , Fut > {pub (super) task : * const Task < Fut >, pub (super) len : usize , pub (super) _marker : PhantomData <& 'a mut FuturesUnordered < Fut >>,}

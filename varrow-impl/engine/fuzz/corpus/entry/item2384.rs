@@ -1,0 +1,1 @@
+# [doc = " Determines what needs to be polled, and is stream being polled at the"] # [doc = " moment or not."] # [derive (Clone , Debug)] struct SharedPollState {state : Arc < AtomicU8 >,}

@@ -1,0 +1,1 @@
+# [doc = " ThreadBound is a Sync-maker and Send-maker that allows accessing a value"] # [doc = " of type T only from the original thread on which the ThreadBound was"] # [doc = " constructed."] pub struct ThreadBound < T > {value : T , thread_id : ThreadId ,}

@@ -1,0 +1,1 @@
+pub struct Progress < R > {bytes : usize , tick : Instant , stream : R ,}

@@ -1,0 +1,1 @@
+# [derive (Debug , Copy , Clone , Default)] pub struct MapErrFn < F > (F) ;

@@ -1,0 +1,1 @@
+# [doc = " Dummy Buf implementation"] struct TestBuf {buf : & 'static [u8] , readlens : & 'static [usize] , init_pos : usize , pos : usize , readlen_pos : usize , readlen : usize ,}

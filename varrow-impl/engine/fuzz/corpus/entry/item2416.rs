@@ -1,0 +1,1 @@
+# [doc = " A `Buf` adapter which implements `io::Read` for the inner value."] # [doc = ""] # [doc = " This struct is generally created by calling `reader()` on `Buf`. See"] # [doc = " documentation of [`reader()`](trait.Buf.html#method.reader) for more"] # [doc = " details."] # [derive (Debug)] pub struct Reader < B > {buf : B ,}

@@ -1,0 +1,1 @@
+# [doc = " Winsock2 AFD driver instance."] # [doc = ""] # [doc = " All operations are unsafe due to IO_STATUS_BLOCK parameter are being used by Afd driver during STATUS_PENDING before I/O Completion Port returns its result."] # [derive (Debug)] pub struct Afd {fd : File ,}

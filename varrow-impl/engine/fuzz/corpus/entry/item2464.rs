@@ -1,0 +1,1 @@
+# [doc = " Sending end of an Unix pipe."] # [doc = ""] # [doc = " See [`new`] for documentation, including examples."] # [derive (Debug)] pub struct Sender {inner : IoSource < File >,}

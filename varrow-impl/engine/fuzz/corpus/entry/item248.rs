@@ -1,0 +1,1 @@
+# [doc = " A deserializer holding a `Cow<str>`."] # [cfg (any (feature = "std" , feature = "alloc"))] pub struct CowStrDeserializer < 'a , E > {value : Cow < 'a , str >, marker : PhantomData < E >,}

@@ -1,0 +1,1 @@
+# [doc = " Used to associate an `IoSource` with a `sys::Selector`."] # [cfg (debug_assertions)] # [derive (Debug)] struct SelectorId {id : AtomicUsize ,}

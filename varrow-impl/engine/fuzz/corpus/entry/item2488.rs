@@ -1,0 +1,1 @@
+# [doc = " default error type, only contains the error\' location and code"] # [derive (Debug , PartialEq)] pub struct Error < I > {# [doc = " position of the error in the input data"] pub input : I , # [doc = " nom error code"] pub code : ErrorKind ,}

@@ -1,0 +1,1 @@
+# [doc = " Implementation of `Parser::flat_map`"] # [cfg_attr (nightly , warn (rustdoc :: missing_doc_code_examples))] pub struct FlatMap < F , G , O1 > {f : F , g : G , phantom : core :: marker :: PhantomData < O1 >,}

@@ -1,0 +1,1 @@
+enum State < E > {Running , Done , Failure (E) , Incomplete (Needed) ,}

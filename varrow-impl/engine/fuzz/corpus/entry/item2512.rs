@@ -1,0 +1,1 @@
+pub enum Expr {Value (i64) , Add (Box < Expr >, Box < Expr >) , Sub (Box < Expr >, Box < Expr >) , Mul (Box < Expr >, Box < Expr >) , Div (Box < Expr >, Box < Expr >) , Paren (Box < Expr >) ,}

@@ -1,0 +1,1 @@
+# [derive (Debug , Clone , PartialEq , Eq)] pub (crate) struct SubCommand {pub (crate) name : String , pub (crate) matches : ArgMatches ,}

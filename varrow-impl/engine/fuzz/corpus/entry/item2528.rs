@@ -1,0 +1,1 @@
+# [derive (Clone , Debug)] pub struct OccurrencesRef < 'a , T > {# [allow (clippy :: type_complexity)] iter : Map < Iter < 'a , Vec < AnyValue >>, fn (& Vec < AnyValue >) -> OccurrenceValuesRef < '_ , T >>,}

@@ -1,0 +1,1 @@
+# [derive (Default , Clone , Debug)] struct Conflicts {potential : FlatMap < Id , Vec < Id >>,}

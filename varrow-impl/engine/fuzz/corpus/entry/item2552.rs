@@ -1,0 +1,1 @@
+pub struct Iter < 'a , K : 'a , V : 'a > {keys : std :: slice :: Iter < 'a , K >, values : std :: slice :: Iter < 'a , V >,}

@@ -1,0 +1,1 @@
+struct PairVisitor < A , B , E > (Option < A >, Option < B >, PhantomData < E >) ;

@@ -1,0 +1,1 @@
+# [derive (Clone , Debug)] pub (crate) struct Colorizer {stream : Stream , # [allow (unused)] color_when : ColorChoice , content : StyledStr ,}

@@ -1,0 +1,1 @@
+# [cfg (feature = "color")] struct AnsiDisplay < 's > {styled : & 's StyledStr ,}

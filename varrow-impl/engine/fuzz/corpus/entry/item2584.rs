@@ -1,0 +1,1 @@
+# [doc = " A UTF-8-encoded fixed string"] # [doc = ""] # [doc = " **NOTE:** To support dynamic values (i.e. `OsString`), enable the [`string`"] # [doc = " feature][crate::_features]"] # [derive (Default , Clone , Eq , PartialEq , PartialOrd , Ord , Hash)] pub struct OsStr {name : Inner ,}

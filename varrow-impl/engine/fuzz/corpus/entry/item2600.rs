@@ -1,0 +1,1 @@
+# [doc = " Adapt a `TypedValueParser` from one value to another"] # [doc = ""] # [doc = " See [`TypedValueParser::map`]"] # [derive (Clone , Debug)] pub struct MapValueParser < P , F > {parser : P , func : F ,}

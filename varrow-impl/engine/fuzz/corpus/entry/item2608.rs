@@ -1,0 +1,1 @@
+# [doc (hidden)] # [derive (Debug , Copy , Clone , PartialEq , Eq)] pub (crate) struct AppFlags (Flags) ;

@@ -1,0 +1,1 @@
+# [derive (Parser)] # [command (name = "cargo")] # [command (bin_name = "cargo")] enum Cargo {ExampleDerive (ExampleDerive) ,}

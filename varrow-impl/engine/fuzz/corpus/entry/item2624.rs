@@ -1,0 +1,1 @@
+# [derive (Debug , Subcommand)] enum StashCommands {Push (StashPush) , Pop {stash : Option < String >} , Apply {stash : Option < String >} ,}

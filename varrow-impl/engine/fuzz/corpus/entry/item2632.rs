@@ -1,0 +1,1 @@
+# [derive (Parser , Debug)] struct Cli {# [arg (short , long)] top_level : bool , # [clap (subcommand)] subcommand : CliSub ,}

@@ -1,0 +1,1 @@
+# [derive (Parser)] # [command (author , version , about , long_about = None)] struct Cli {# [arg (short , long , action = clap :: ArgAction :: Count)] verbose : u8 ,}

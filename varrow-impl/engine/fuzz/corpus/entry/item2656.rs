@@ -1,0 +1,1 @@
+# [derive (Parser)] # [command (author , version , about , long_about = None)] struct Cli {# [doc = " What mode to run the program in"] # [arg (value_enum)] mode : Mode ,}

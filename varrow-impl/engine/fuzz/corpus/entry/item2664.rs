@@ -1,0 +1,1 @@
+# [doc = " An error resulting from reading `Weekday` value with `FromStr`."] # [derive (Clone , PartialEq , Eq)] pub struct ParseWeekdayError {pub (crate) _dummy : () ,}

@@ -1,0 +1,1 @@
+# [doc (hidden)] # [derive (Debug)] pub struct MilliSecondsTimestampVisitor ;

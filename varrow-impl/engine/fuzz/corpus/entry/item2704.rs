@@ -1,0 +1,1 @@
+struct Cache {zone : TimeZone , source : Source , last_checked : SystemTime ,}

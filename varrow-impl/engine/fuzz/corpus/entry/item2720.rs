@@ -1,0 +1,1 @@
+# [doc = " A record specifying a time value in seconds and nanoseconds, where"] # [doc = " nanoseconds represent the offset from the given second."] # [doc = ""] # [doc = " For example a timespec of 1.2 seconds after the beginning of the epoch would"] # [doc = " be represented as {sec: 1, nsec: 200000000}."] struct Timespec {sec : i64 , nsec : i32 ,}

@@ -1,0 +1,1 @@
+# [doc = " By explicitly inserting this enum where padding is expected, the compiler is able to better"] # [doc = " perform niche value optimization."] # [repr (u32)] # [derive (Clone , Copy , Debug , PartialEq , Eq , Hash , PartialOrd , Ord)] pub (crate) enum Padding {# [allow (clippy :: missing_docs_in_private_items)] Optimize ,}

@@ -1,0 +1,1 @@
+# [doc = " Hour of the day."] # [non_exhaustive] # [derive (Debug , Clone , Copy , PartialEq , Eq)] pub struct Hour {# [doc = " The padding to obtain the minimum width."] pub padding : Padding , # [doc = " Is the hour displayed using a 12 or 24-hour clock?"] pub is_12_hour_clock : bool ,}

@@ -1,0 +1,1 @@
+# [doc = " Second within the minute of the UTC offset."] # [non_exhaustive] # [derive (Debug , Clone , Copy , PartialEq , Eq)] pub struct OffsetSecond {# [doc = " The padding to obtain the minimum width."] pub padding : Padding ,}

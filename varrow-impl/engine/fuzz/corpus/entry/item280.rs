@@ -1,0 +1,1 @@
+struct ArrayVisitor < A > {marker : PhantomData < A >,}

@@ -1,0 +1,1 @@
+# [doc = " The item parsed and remaining chunk of the format description after one iteration."] # [derive (Debug)] pub (crate) struct ParsedItem < 'a > {# [doc = " The item that was parsed."] pub (crate) item : FormatItem < 'a >, # [doc = " What is left of the input string after the item was parsed."] pub (crate) remaining : & 'a [u8] ,}

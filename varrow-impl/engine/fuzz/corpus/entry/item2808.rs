@@ -1,0 +1,1 @@
+# [doc = " Months of the year."] # [allow (clippy :: missing_docs_in_private_items)] # [repr (u8)] # [derive (Debug , Clone , Copy , PartialEq , Eq , Hash)] pub enum Month {January = 1 , February = 2 , March = 3 , April = 4 , May = 5 , June = 6 , July = 7 , August = 8 , September = 9 , October = 10 , November = 11 , December = 12 ,}

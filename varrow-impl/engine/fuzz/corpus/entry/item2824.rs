@@ -1,0 +1,1 @@
+# [derive (PartialEq , Eq , Copy , Clone)] pub enum Context {UrlParser , Setter , PathSegmentSetter ,}

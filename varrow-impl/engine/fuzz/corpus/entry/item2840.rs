@@ -1,0 +1,1 @@
+# [doc = " See [`unfold`](crate::unfold) for more information."] # [derive (Clone)] # [must_use = "iterators are lazy and do nothing unless consumed"] pub struct Unfold < St , F > {f : F , # [doc = " Internal state that will be passed to the closure on the next iteration"] pub state : St ,}

@@ -1,0 +1,1 @@
+# [derive (Clone)] pub struct DedupPred2CoalescePred < DP > (DP) ;

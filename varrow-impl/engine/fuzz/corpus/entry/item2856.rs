@@ -1,0 +1,1 @@
+# [derive (Clone , Debug)] # [doc = " An iterator adaptor that allows putting back a single"] # [doc = " item to the front of the iterator."] # [doc = ""] # [doc = " Iterator element type is `I::Item`."] pub struct PutBack < I > where I : Iterator {top : Option < I :: Item >, iter : I ,}

@@ -1,0 +1,1 @@
+# [doc = " Apply a user-supplied function to elements before checking them for equality."] pub struct ByFn < F > (pub (crate) F) ;

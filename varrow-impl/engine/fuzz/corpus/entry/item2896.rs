@@ -1,0 +1,1 @@
+# [doc = " See [`multipeek()`] for more information."] # [derive (Clone , Debug)] pub struct MultiPeek < I > where I : Iterator {iter : Fuse < I >, buf : VecDeque < I :: Item >, index : usize ,}

@@ -1,0 +1,1 @@
+# [derive (Clone , Debug)] enum ParseError {Numeric (ParseFloatError) , Other (& 'static str) ,}

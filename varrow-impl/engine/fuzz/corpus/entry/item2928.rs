@@ -1,0 +1,1 @@
+# [doc = " Inexact size hint variant to simulate imprecise (but valid) size hints"] # [doc = ""] # [doc = " Will always decrease the lower bound and increase the upper bound"] # [doc = " of the size hint by set amounts."] # [derive (Clone , Copy , Debug)] struct Inexact {underestimate : usize , overestimate : usize ,}

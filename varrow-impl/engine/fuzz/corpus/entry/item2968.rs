@@ -1,0 +1,1 @@
+# [doc = " Socket address for the Linux kernel crypto API"] # [derive (Copy , Clone)] # [repr (transparent)] pub struct AlgAddr (pub (in super :: super) sockaddr_alg) ;

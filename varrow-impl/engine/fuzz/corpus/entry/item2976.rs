@@ -1,0 +1,1 @@
+# [doc = " Getter for an `u8` value."] struct GetU8 {len : socklen_t , val : MaybeUninit < u8 >,}

@@ -1,0 +1,1 @@
+# [derive (Clone , Copy , Debug , Eq , Hash , PartialEq)] pub enum Shutdown {# [doc = " Further receptions will be disallowed."] Read , # [doc = " Further  transmissions will be disallowed."] Write , # [doc = " Further receptions and transmissions will be disallowed."] Both ,}

@@ -1,0 +1,1 @@
+# [doc = " Describes the running system.  Return type of [`uname`]."] # [derive (Clone , Copy , Debug , Eq , Hash , PartialEq)] # [repr (transparent)] pub struct UtsName (libc :: utsname) ;

@@ -1,0 +1,1 @@
+# [doc = " A directory entry, similar to `std::fs::DirEntry`."] # [doc = ""] # [doc = " Note that unlike the std version, this may represent the `.` or `..` entries."] # [derive (Copy , Clone , Debug , Eq , Hash , PartialEq)] # [repr (transparent)] pub struct Entry (dirent) ;

@@ -1,0 +1,1 @@
+# [doc = " Clock identifier"] # [doc = ""] # [doc = " Newtype pattern around `clockid_t` (which is just alias). It prevents bugs caused by"] # [doc = " accidentally passing wrong value."] # [derive (Debug , Copy , Clone , Eq , PartialEq , Ord , PartialOrd , Hash)] pub struct ClockId (clockid_t) ;

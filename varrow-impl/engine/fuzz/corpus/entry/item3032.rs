@@ -1,0 +1,1 @@
+# [repr (u8)] enum IcmpUnreachCodes {PortUnreach = 3 ,}

@@ -1,0 +1,1 @@
+struct VecVisitor < T > {marker : PhantomData < T >,}

@@ -1,0 +1,1 @@
+# [cfg (any (feature = "std" , feature = "alloc"))] pub struct FlatMapSerializer < 'a , M : 'a > (pub & 'a mut M) ;

@@ -1,0 +1,1 @@
+pub struct private (pub (crate) ()) ;

@@ -1,0 +1,1 @@
+pub struct SerializeSeq < E > {elements : Vec < Content >, error : PhantomData < E >,}

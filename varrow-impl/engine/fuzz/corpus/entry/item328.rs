@@ -1,0 +1,1 @@
+pub struct StrDeserializer < 'a , E > {value : & 'a str , marker : PhantomData < E >,}

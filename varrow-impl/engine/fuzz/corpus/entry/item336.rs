@@ -1,0 +1,1 @@
+# [doc = " This is the type of the map keys in an internally tagged enum."] # [doc = ""] # [doc = " Not public API."] pub enum TagOrContent < 'de > {Tag , Content (Content < 'de >) ,}

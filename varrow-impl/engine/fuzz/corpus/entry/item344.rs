@@ -1,0 +1,1 @@
+# [doc = " Not public API"] pub struct ContentDeserializer < 'de , E > {content : Content < 'de >, err : PhantomData < E >,}

@@ -1,0 +1,1 @@
+struct SeqRefDeserializer < 'a , 'de : 'a , E > where E : de :: Error , {iter : <& 'a [Content < 'de >] as IntoIterator >:: IntoIter , err : PhantomData < E >,}

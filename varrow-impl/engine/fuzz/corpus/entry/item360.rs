@@ -1,0 +1,1 @@
+# [doc = " Used in panic messages."] struct Type < 'a > (& 'a Value) ;

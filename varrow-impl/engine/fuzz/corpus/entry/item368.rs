@@ -1,0 +1,1 @@
+# [cfg (feature = "raw_value")] struct RawValueEmitter ;

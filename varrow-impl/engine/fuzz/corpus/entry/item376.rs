@@ -1,0 +1,1 @@
+struct VariantRefDeserializer < 'de > {value : Option <& 'de Value >,}

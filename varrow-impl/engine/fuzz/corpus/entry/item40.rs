@@ -1,0 +1,1 @@
+pub struct TokensOrDefault < 'a , T : 'a > (pub & 'a Option < T >) ;

@@ -1,0 +1,1 @@
+# [doc (hidden)] # [derive (Eq , PartialEq)] pub enum State {Empty , First , Rest ,}

@@ -1,0 +1,1 @@
+# [doc = " A vacant Entry. It is part of the [`Entry`] enum."] # [doc = ""] # [doc = " [`Entry`]: enum.Entry.html"] pub struct VacantEntry < 'a > {vacant : VacantEntryImpl < 'a >,}

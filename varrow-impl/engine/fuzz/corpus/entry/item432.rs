@@ -1,0 +1,1 @@
+# [doc = " A structure that deserializes JSON into Rust values."] pub struct Deserializer < R > {read : R , scratch : Vec < u8 >, remaining_depth : u8 , # [cfg (feature = "float_roundtrip")] single_precision : bool , # [cfg (feature = "unbounded_depth")] disable_recursion_limit : bool ,}

@@ -1,0 +1,1 @@
+# [derive (Deserialize , Debug)] struct Outer {# [allow (dead_code)] map : BTreeMap < MyMapKey , () >,}

@@ -1,0 +1,1 @@
+# [derive (Deserialize , Debug , Ord , PartialOrd , Eq , PartialEq)] struct NewtypeStr < 'a > (& 'a str) ;

@@ -1,0 +1,1 @@
+# [derive (Debug , PartialEq , Deserialize)] struct Foo {x : u32 ,}

@@ -1,0 +1,1 @@
+struct FlexibleItemType {vis : Visibility , defaultness : Option < Token ! [default] >, type_token : Token ! [type] , ident : Ident , generics : Generics , colon_token : Option < Token ! [:] >, bounds : Punctuated < TypeParamBound , Token ! [+] >, ty : Option < (Token ! [=] , Type) >, semi_token : Token ! [;] ,}

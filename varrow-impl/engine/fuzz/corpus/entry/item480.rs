@@ -1,0 +1,1 @@
+pub struct NumberVisitor < T > {marker : PhantomData < T >,}

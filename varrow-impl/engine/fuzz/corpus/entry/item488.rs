@@ -1,0 +1,1 @@
+struct SerializeVec {vec : Vec < Value >,}

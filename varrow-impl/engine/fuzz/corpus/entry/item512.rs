@@ -1,0 +1,1 @@
+# [doc (hidden)] pub enum SerializeTable < 'a , 'b > {Datetime (& 'b mut Serializer < 'a >) , Table {ser : & 'b mut Serializer < 'a >, key : String , first : Cell < bool >, table_emitted : Cell < bool >,} ,}

@@ -1,0 +1,1 @@
+# [derive (Eq , PartialEq , Debug)] pub enum Token < 'a > {Whitespace (& 'a str) , Newline , Comment (& 'a str) , Equals , Period , Comma , Colon , Plus , LeftBrace , RightBrace , LeftBracket , RightBracket , Keylike (& 'a str) , String {src : & 'a str , val : Cow < 'a , str >, multiline : bool ,} ,}

@@ -1,0 +1,1 @@
+# [doc = " An occupied Entry. It is part of the [`Entry`] enum."] # [doc = ""] # [doc = " [`Entry`]: enum.Entry.html"] pub struct OccupiedEntry < 'a > {occupied : OccupiedEntryImpl < 'a >,}

@@ -1,0 +1,1 @@
+# [derive (Debug , PartialEq , Eq , Clone)] struct ErrorInner {kind : ErrorKind , line : Option < usize >, col : usize , at : Option < usize >, message : String , key : Vec < String >,}

@@ -1,0 +1,1 @@
+struct DatetimeDeserializer < 'a > {visited : bool , date : & 'a str ,}

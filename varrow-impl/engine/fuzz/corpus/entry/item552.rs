@@ -1,0 +1,1 @@
+# [derive (Debug)] enum E < 'a > {Integer (i64) , Float (f64) , Boolean (bool) , String (Cow < 'a , str >) , Datetime (& 'a str) , Array (Vec < Value < 'a >>) , InlineTable (Vec < TablePair < 'a >>) , DottedTable (Vec < TablePair < 'a >>) ,}

@@ -1,0 +1,1 @@
+# [doc = " A buffer that can be efficiently traversed multiple times, unlike"] # [doc = " `TokenStream` which requires a deep copy in order to traverse more than"] # [doc = " once."] # [doc = ""] # [doc = " *This type is available only if Syn is built with the `\"parsing\"` feature.*"] pub struct TokenBuffer {entries : Box < [Entry] >,}

@@ -1,0 +1,1 @@
+# [derive (Debug , Deserialize , PartialEq)] struct Val {val : TheEnum ,}

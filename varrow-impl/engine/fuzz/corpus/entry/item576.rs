@@ -1,0 +1,1 @@
+# [derive (Debug)] pub struct RegexSearcher < 'r , 't > {haystack : & 't str , it : Matches < 'r , 't >, last_step_end : usize , next_match : Option < (usize , usize) >,}

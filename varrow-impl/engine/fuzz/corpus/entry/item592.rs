@@ -1,0 +1,1 @@
+# [doc = " Yields all substrings delimited by a regular expression match."] # [doc = ""] # [doc = " `\'r` is the lifetime of the compiled regular expression and `\'t` is the"] # [doc = " lifetime of the byte string being split."] # [derive (Debug)] pub struct Split < 'r , 't > {finder : Matches < 'r , 't >, last : usize ,}

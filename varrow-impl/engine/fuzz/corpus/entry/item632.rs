@@ -1,0 +1,1 @@
+# [doc = " A simple wrapper around the memchr crate\'s memmem implementation."] # [doc = ""] # [doc = " The API this exposes mirrors the API of previous substring searchers that"] # [doc = " this supplanted."] # [derive (Clone , Debug)] pub struct Memmem {finder : memmem :: Finder < 'static >, char_len : usize ,}

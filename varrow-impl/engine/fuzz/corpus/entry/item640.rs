@@ -1,0 +1,1 @@
+# [doc = " A reference to a capture group in some text."] # [doc = ""] # [doc = " e.g., `$2`, `$foo`, `${foo}`."] # [derive (Clone , Copy , Debug , Eq , PartialEq)] enum Ref < 'a > {Named (& 'a str) , Number (usize) ,}

@@ -1,0 +1,1 @@
+# [doc = " A set of matches returned by a regex set."] # [derive (Clone , Debug)] pub struct SetMatches {matched_any : bool , matches : Vec < bool >,}

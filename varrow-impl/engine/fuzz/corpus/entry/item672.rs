@@ -1,0 +1,1 @@
+# [derive (Debug , Eq , PartialEq)] struct Unicode (Vec < ULiteral >) ;

@@ -1,0 +1,1 @@
+# [doc = " A set of characters represented by Unicode scalar values."] # [derive (Clone , Debug , Eq , PartialEq)] pub struct ClassUnicode {set : IntervalSet < ClassUnicodeRange >,}

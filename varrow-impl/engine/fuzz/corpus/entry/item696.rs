@@ -1,0 +1,1 @@
+# [derive (Debug)] struct Writer < W > {wtr : W ,}

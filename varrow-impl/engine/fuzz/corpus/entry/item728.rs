@@ -1,0 +1,1 @@
+# [doc = " A Perl character class."] # [derive (Clone , Debug , Eq , PartialEq)] pub struct ClassPerl {# [doc = " The span of this class."] pub span : Span , # [doc = " The kind of Perl class."] pub kind : ClassPerlKind , # [doc = " Whether the class is negated or not. e.g., `\\d` is not negated but"] # [doc = " `\\D` is."] pub negated : bool ,}

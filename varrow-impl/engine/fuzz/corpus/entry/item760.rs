@@ -1,0 +1,1 @@
+# [doc = " A builder for a regular expression parser."] # [doc = ""] # [doc = " This builder permits modifying configuration options for the parser."] # [derive (Clone , Debug)] pub struct ParserBuilder {ignore_whitespace : bool , nest_limit : u32 , octal : bool ,}

@@ -1,0 +1,1 @@
+# [doc = " This is just a structure that implements Reader. The reader"] # [doc = " implementation will simulate a file filled with 0, except for the MAGIC"] # [doc = " string at offset BEGIN."] # [derive (Default)] struct R {read : usize ,}

@@ -1,0 +1,1 @@
+# [doc = " A set of byte offsets, keyed by byte."] # [derive (Clone , Copy)] struct RareByteOffsets {# [doc = " Each entry corresponds to the maximum offset of the corresponding"] # [doc = " byte across all patterns seen."] set : [RareByteOffset ; 256] ,}

@@ -1,0 +1,1 @@
+# [doc = " A pattern that is used in packed searching."] # [derive (Clone)] pub struct Pattern < 'a > (& 'a [u8]) ;

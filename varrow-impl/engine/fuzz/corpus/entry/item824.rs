@@ -1,0 +1,1 @@
+# [derive (Clone , Debug)] pub struct TeddyFat2Mask256 {pub mask1 : Mask256 , pub mask2 : Mask256 ,}

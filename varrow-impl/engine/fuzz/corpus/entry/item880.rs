@@ -1,0 +1,1 @@
+struct MatchIndicesProducer < 'ch , 'pat , P : Pattern > {index : usize , chars : & 'ch str , pattern : & 'pat P ,}

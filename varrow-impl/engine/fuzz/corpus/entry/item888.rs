@@ -1,0 +1,1 @@
+struct ReduceConsumer < 'r , R , ID > {identity : & 'r ID , reduce_op : & 'r R ,}

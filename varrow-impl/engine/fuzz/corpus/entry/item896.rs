@@ -1,0 +1,1 @@
+# [doc = " ////////////////////////////////////////////////////////////////////////"] # [doc = " Consumer implementation"] struct FilterMapConsumer < 'p , C , P > {base : C , filter_op : & 'p P ,}

@@ -1,0 +1,1 @@
+struct CallbackB < CB , A > {callback : CB , a_len : usize , a_producer : A ,}

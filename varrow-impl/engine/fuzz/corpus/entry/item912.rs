@@ -1,0 +1,1 @@
+struct FoldWithConsumer < 'c , C , U , F > {base : C , item : U , fold_op : & 'c F ,}

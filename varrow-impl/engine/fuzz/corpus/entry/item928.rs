@@ -1,0 +1,1 @@
+struct Callback < CB , U , F > {callback : CB , item : U , map_op : F ,}

@@ -1,0 +1,1 @@
+# [doc = " ////////////////////////////////////////////////////////////////////////"] # [doc = " Producer implementation"] struct PanicFuseProducer < 'a , P > {base : P , fuse : Fuse < 'a >,}

@@ -1,0 +1,1 @@
+# [doc = " ////////////////////////////////////////////////////////////////////////"] # [doc = " Consumer implementation"] struct InspectConsumer < 'f , C , F > {base : C , inspect_op : & 'f F ,}

@@ -1,0 +1,1 @@
+struct IntersperseConsumer < C , T > {base : C , item : T , clone_first : Cell < bool >,}

@@ -1,0 +1,6 @@
+#[derive(Debug, varrow::Error)]
+#[backtrace]
+pub enum E {
+    #[error("read failed")]
+    Read,
+}

@@ -1,0 +1,3 @@
+#[derive(Debug, varrow::Error)]
+#[error()]
+pub struct E;

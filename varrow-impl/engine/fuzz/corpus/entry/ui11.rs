@@ -1,0 +1,3 @@
+#[derive(Debug, varrow::Error)]
+#[error(42)]
+pub struct E;

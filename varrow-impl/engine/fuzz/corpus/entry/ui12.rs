@@ -1,0 +1,3 @@
+#[derive(Debug, varrow::Error)]
+#[error = "x"]
+pub struct E;

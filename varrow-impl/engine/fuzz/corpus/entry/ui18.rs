@@ -1,0 +1,7 @@
+#[derive(Debug, varrow::Error)]
+#[error("read failed")]
+pub struct E {
+    #[from]
+    cause: std::fmt::Error,
+    code: u8,
+}

@@ -1,0 +1,7 @@
+#[derive(Debug, varrow::Error)]
+#[error("read failed")]
+pub struct E {
+    #[from]
+    source: std::fmt::Error,
+    trace: Option<Backtrace>,
+}

@@ -1,0 +1,3 @@
+#[derive(Debug, varrow::Error)]
+#[error(transparent)]
+pub struct E(#[source] std::fmt::Error);

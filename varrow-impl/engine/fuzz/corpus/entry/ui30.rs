@@ -1,0 +1,7 @@
+#[derive(Debug, varrow::Error)]
+pub enum E {
+    #[error("other")]
+    Other,
+    #[error(transparent)]
+    Read(std::fmt::Error, u8),
+}

@@ -1,0 +1,4 @@
+#[derive(varrow::Error)]
+pub union U {
+    a: u8,
+}

@@ -1,0 +1,3 @@
+#[derive(Debug, Error)]
+#[error("plain message")]
+struct Plain;

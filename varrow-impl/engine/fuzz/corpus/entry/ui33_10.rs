@@ -1,0 +1,5 @@
+#[derive(Debug, Error)]
+#[error("maybe")]
+struct Maybe {
+    source: Option<io::Error>,
+}

@@ -1,0 +1,6 @@
+#[derive(Debug, Error)]
+#[error("optional")]
+struct OptionalFrom {
+    #[from]
+    source: Option<io::Error>,
+}

@@ -1,0 +1,3 @@
+#[derive(Debug, Error)]
+#[error(transparent)]
+struct Forward<T>(T);

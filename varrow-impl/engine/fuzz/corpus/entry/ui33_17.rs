@@ -1,0 +1,5 @@
+#[derive(Debug, Error)]
+#[error(transparent)]
+struct Borrowing<'a> {
+    inner: Lifetimed<'a>,
+}

@@ -1,0 +1,3 @@
+#[derive(Debug, Error)]
+#[error("lifetimed {0}")]
+struct Lifetimed<'a>(&'a str);

@@ -1,0 +1,3 @@
+#[derive(Debug, Error)]
+#[error("value {0:?}")]
+struct DebugOnly<T>(T);

@@ -1,0 +1,6 @@
+#[derive(Debug, Error)]
+#[error("wrapped {inner}")]
+struct Generic<E> {
+    #[source]
+    inner: E,
+}

@@ -1,0 +1,5 @@
+#[derive(Debug, Error)]
+#[error("hex {0:x}")]
+struct Hex<T>(T)
+where
+    T: Copy;

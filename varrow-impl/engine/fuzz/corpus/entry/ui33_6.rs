@@ -1,0 +1,5 @@
+#[derive(Debug, Error)]
+#[error("type {r#type}")]
+struct RawField {
+    r#type: &'static str,
+}

@@ -1,0 +1,6 @@
+#[derive(Debug, Error)]
+#[error("outer")]
+struct Outer {
+    #[source]
+    inner: Middle,
+}

@@ -1,0 +1,5 @@
+#[derive(Debug, Error)]
+#[error("middle")]
+struct Middle {
+    source: io::Error,
+}

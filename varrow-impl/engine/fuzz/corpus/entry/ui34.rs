@@ -1,0 +1,3 @@
+#[derive(Debug, Error)]
+#[error("leaf {0}")]
+struct Leaf(u8);

@@ -1,0 +1,2 @@
+#[derive(Debug, Error)]
+enum Empty {}

@@ -1,0 +1,4 @@
+#[derive(Debug, varrow::Error)]
+#[error("first")]
+#[error("second")]
+pub struct E;

@@ -1,0 +1,7 @@
+#[derive(Debug, varrow::Error)]
+#[error("read failed")]
+pub struct E {
+    #[source]
+    #[source]
+    cause: std::fmt::Error,
+}

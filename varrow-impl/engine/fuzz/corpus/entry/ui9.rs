@@ -1,0 +1,4 @@
+#[derive(Debug, varrow::Error)]
+#[error(transparent)]
+#[error(transparent)]
+pub struct E(std::fmt::Error);
