@@ -133,7 +133,7 @@ std::optional<std::uint32_t> parse_u32(std::string_view digits) {
 }
 
 // The trait selected by the last character of a placeholder's options (after `:`).
-Trait trait_for_spec_end(char c) {
+Trait trait_for_options_end(char c) {
   switch (c) {
     case '?': return Trait::Debug;
     case 'o': return Trait::Octal;
@@ -261,7 +261,7 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields) {
         display.needs_formatting = needs_formatting;
         return;
       }
-      Trait t = close_at > pos ? trait_for_spec_end(text[close_at - 1]) : Trait::Display;
+      Trait t = close_at > pos ? trait_for_options_end(text[close_at - 1]) : Trait::Display;
       trait_bits[*field] |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(t));
     }
 
