@@ -146,6 +146,12 @@ constexpr Expansion kStructs[] = {
     {"struct E<T> where T: Clone { #[source] inner: Option<T> }",
      H "impl<T> std::error::Error for E<T> where T: Clone, T: std::error::Error + 'static, " SELF_BOUNDS " { " SRC
        "::core::option::Option::Some(self.inner.as_ref()?.as_dyn_error()) } }"},
+    {"#[error(\"{a} and {b:?}\")] struct E<T> { a: T, b: T }",
+     H "impl<T> std::error::Error for E<T> where " SELF_BOUNDS " {} " H
+       "impl<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display + ::core::fmt::Debug { "
+       "#[allow(clippy::used_underscore_binding)] " FMT " { use varrow::__private::AsDisplay as _; "
+       "#[allow(unused_variables, deprecated)] let Self { a, b } = self; "
+       "::core::write!(__formatter, \"{a} and {b:?}\", a = a.as_display(), b = b) } }"},
     {"struct E<'a, const N: usize>(&'a [u8; N]);", H "impl<'a, const N: usize> std::error::Error for E<'a, N> {}"},
     {"struct E<T>(T);", H "impl<T> std::error::Error for E<T> where " SELF_BOUNDS " {}"},
     {"struct E { #[source] inner: Inner, backtrace: Backtrace }",
@@ -267,6 +273,14 @@ constexpr Expansion kEnums[] = {
        "source.varrow_provide(request); } } } } } " H
        "impl ::core::convert::From<Inner> for E { #[allow(deprecated)] fn from(source: Inner) -> Self "
        "{ E::B { source: source, } } }"},
+    {"#[error(\"v{0}\")] enum E<T> { A(T), #[error(\"{0:?} {0}\")] B(T), C(u8) }",
+     H "impl<T> std::error::Error for E<T> where " SELF_BOUNDS " {} " H
+       "impl<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display + ::core::fmt::Debug { " FMT
+       " { use varrow::__private::AsDisplay as _; "
+       "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { "
+       "E::A(_0) => ::core::write!(__formatter, \"v{_0}\", _0 = _0.as_display()), "
+       "E::B(_0) => ::core::write!(__formatter, \"{_0:?} {_0}\", _0 = _0), "
+       "E::C(_0) => ::core::write!(__formatter, \"v{_0}\", _0 = _0.as_display()), } } }"},
     {"enum E<'a> { #[error(\"x\")] A(&'a str) }",
      H "impl<'a> std::error::Error for E<'a> {} " H "impl<'a> ::core::fmt::Display for E<'a> { " FMT
        " { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { "
@@ -325,6 +339,49 @@ TEST(Expand, SourceRelatedTokensCarryTheUsersSpans) {
   Outcome e = run_derive(en.tokens());
   EXPECT_EQ(spans_of(en, e.tokens, "as_dyn_error"), (std::vector<std::string>{"transparent", "from", "source"}));
   EXPECT_EQ(spans_of(en, e.tokens, "varrow_provide"), std::vector<std::string>{"inner"});
+}
+
+}  // namespace
+}  // namespace varrow
+
+namespace varrow {
+namespace {
+
+// Very large and very deep items: a clean expansion or a clean error, never
+// a crash. (Their cost is measured by the benchmarks, not here.)
+TEST(Expand, ExtremeItems) {
+  std::string wide = "#[error(\"first {f0}\")] struct Wide {";
+  for (int i = 0; i < 50000; ++i) wide += " f" + std::to_string(i) + ": u8,";
+  wide += " }";
+  test::Source w(wide);
+  Outcome ow = run_derive(w.tokens());
+  EXPECT_FALSE(ow.error);
+
+  std::string many = "enum Many {";
+  for (int i = 0; i < 50000; ++i) many += " #[error(\"v{0}\")] V" + std::to_string(i) + "(#[source] Inner),";
+  many += " }";
+  test::Source m(many);
+  Outcome om = run_derive(m.tokens());
+  EXPECT_FALSE(om.error);
+
+  // A 1 MB format string with 100,000 references to one field.
+  std::string format;
+  for (int i = 0; i < 100000; ++i) format += "{code} and ";
+  test::Source f("#[error(\"" + format + "\")] struct Big { code: u8 }");
+  Outcome of = run_derive(f.tokens());
+  ASSERT_FALSE(of.error);
+  EXPECT_NE(loose(of.tokens).find(test::canon("code = code.as_display()")), std::string::npos);
+
+  // A type nested 10,000 deep is refused with an error, not a stack overflow.
+  std::string deep = "struct Deep(";
+  for (int i = 0; i < 10000; ++i) deep += "Option<";
+  deep += "u8";
+  for (int i = 0; i < 10000; ++i) deep += ">";
+  deep += ");";
+  test::Source d(deep);
+  Outcome od = run_derive(d.tokens());
+  ASSERT_TRUE(od.error);
+  EXPECT_EQ(od.error->message, "item is nested too deeply for #[derive(Error)]");
 }
 
 }  // namespace

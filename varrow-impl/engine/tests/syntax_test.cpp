@@ -47,6 +47,11 @@ constexpr std::string_view kAccepted[] = {
     "enum E<'a, T: 'a> where T: Clone { A(&'a T) }",
     "struct S(Trait<Assoc: Bound, N = 3, M = { 4 }>);",
     "pub struct S(pub crate::Foo, crate::Bar);",
+    "struct S<T>(Vec<T>,) where Vec<T>: Clone, Box<Vec<T>>: Send, T: A<B>;",
+    "struct S(<u8 as X<Y>>::Z, Vec<Vec<Vec<Vec<Vec<Vec<Vec<u8>>>>>>>);",
+    "#[x = c\"y\"] #[doc = r#\"a \"b\"\"#] struct S;",
+    "struct S<T>(T) where T: for<'a> Foo<'a, Out = &'a u8> + ?Sized, for<'b> &'b T: Into<u8>;",
+    "enum E { A = <u8 as Tr>::C, B = -1, C = { 1 + 2 }, D = if a < b { 1 } else { 2 }, F = x!(1, 2) }",
 };
 
 TEST(Syntax, AcceptsEveryShape) {
