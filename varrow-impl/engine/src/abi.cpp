@@ -140,36 +140,45 @@ std::optional<TokenStream> decode(const std::uint8_t* data, std::size_t len, std
   return s;
 }
 
-std::vector<std::uint8_t> encode(const TokenStream& s) {
+namespace {
+
+// Writes the records of `s`. With `fresh_ids` every span gets a new id,
+// 1, 2, ..., in the order the compiler side numbers them; otherwise the
+// tokens' own ids are written and verbatim leaves go back by reference.
+std::vector<std::uint8_t> write_records(const TokenStream& s, bool fresh_ids) {
   Writer w;
   w.buf.reserve(s.toks.size() * 8 + 1);
   w.u8(VARROW_WIRE_VERSION);
+  std::uint32_t next = 1;
+  auto id = [&](Span span) { return fresh_ids ? next++ : span.id; };
   for (const Token& t : s.toks) {
     switch (t.kind) {
-      case Kind::Open:
+      case Kind::Open: {
         w.u8('O');
         w.u8(static_cast<std::uint8_t>(t.delim));
-        w.u32(t.span.id);
-        w.u32(t.open.id);
-        w.u32(t.close.id);
+        std::uint32_t whole = id(t.span), open = id(t.open), close = id(t.close);
+        w.u32(whole);
+        w.u32(open);
+        w.u32(close);
         break;
+      }
       case Kind::Close:
         w.u8('C');
         break;
       case Kind::Ident:
       case Kind::Literal:
-        if (t.verbatim && t.span.id != 0) {
+        if (!fresh_ids && t.verbatim && t.span.id != 0) {
           w.u8('R');
           w.u32(t.span.id);
         } else {
           w.u8(t.kind == Kind::Ident ? 'I' : 'L');
-          w.u32(t.span.id);
+          w.u32(id(t.span));
           w.text(t.text);
         }
         break;
       case Kind::Punct:
         w.u8('P');
-        w.u32(t.span.id);
+        w.u32(id(t.span));
         w.u8(static_cast<std::uint8_t>(t.ch));
         w.u8(t.joint() ? 1 : 0);
         break;
@@ -178,39 +187,11 @@ std::vector<std::uint8_t> encode(const TokenStream& s) {
   return std::move(w.buf);
 }
 
-std::vector<std::uint8_t> encode_input(const TokenStream& s) {
-  Writer w;
-  w.u8(VARROW_WIRE_VERSION);
-  std::uint32_t next = 1;
-  for (const Token& t : s.toks) {
-    switch (t.kind) {
-      case Kind::Open:
-        w.u8('O');
-        w.u8(static_cast<std::uint8_t>(t.delim));
-        w.u32(next);
-        w.u32(next + 1);
-        w.u32(next + 2);
-        next += 3;
-        break;
-      case Kind::Close:
-        w.u8('C');
-        break;
-      case Kind::Ident:
-      case Kind::Literal:
-        w.u8(t.kind == Kind::Ident ? 'I' : 'L');
-        w.u32(next++);
-        w.text(t.text);
-        break;
-      case Kind::Punct:
-        w.u8('P');
-        w.u32(next++);
-        w.u8(static_cast<std::uint8_t>(t.ch));
-        w.u8(t.joint() ? 1 : 0);
-        break;
-    }
-  }
-  return std::move(w.buf);
-}
+}  // namespace
+
+std::vector<std::uint8_t> encode(const TokenStream& s) { return write_records(s, false); }
+
+std::vector<std::uint8_t> encode_input(const TokenStream& s) { return write_records(s, true); }
 
 }  // namespace varrow
 

@@ -253,6 +253,28 @@ const Template& display_impl_head() {
   return t;
 }
 
+template <class Source, class Provide>
+void emit_error_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& ty,
+                     const InferredBounds& bounds, const syntax::Generics& generics, const Source& source_method,
+                     const Provide& provide_method) {
+  error_impl_template().emit(out, {{"impl_generics", split.impl_generics},
+                                   {"ty", ty},
+                                   {"ty_generics", split.ty_generics},
+                                   {"where_clause", where_tokens(bounds.augment_where_clause(generics))},
+                                   {"source_method", source_method},
+                                   {"provide_method", provide_method}});
+}
+
+template <class Body>
+void emit_display_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& ty,
+                       const InferredBounds& bounds, const syntax::Generics& generics, const Body& body) {
+  display_impl_head().emit(out, {{"impl_generics", split.impl_generics},
+                                 {"ty", ty},
+                                 {"ty_generics", split.ty_generics},
+                                 {"where_clause", where_tokens(bounds.augment_where_clause(generics))},
+                                 {"body", body}});
+}
+
 const Template& from_impl_template() {
   static const Template t(
       "#[allow(unused_qualifications)] #[automatically_derived]"
@@ -424,20 +446,11 @@ TokenStream impl_struct(Struct input) {
         "#[allow(clippy::used_underscore_binding)]"
         " fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #body }");
     auto fmt = [&](TokenStream& o) { fmt_t.emit(o, {{"body", body}}); };
-    display_impl_head().emit(out, {{"impl_generics", split.impl_generics},
-                                   {"ty", ty},
-                                   {"ty_generics", split.ty_generics},
-                                   {"where_clause", where_tokens(display_bounds.augment_where_clause(generics))},
-                                   {"body", fmt}});
+    emit_display_impl(out, split, ty, display_bounds, generics, fmt);
   };
 
   TokenStream out;
-  error_impl_template().emit(out, {{"impl_generics", split.impl_generics},
-                                   {"ty", ty},
-                                   {"ty_generics", split.ty_generics},
-                                   {"where_clause", where_tokens(error_bounds.augment_where_clause(generics))},
-                                   {"source_method", source_method},
-                                   {"provide_method", provide_method}});
+  emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
   display_impl(out);
   if (const Field* from_field = input.from_field())
     from_impl(out, split, ty, ty, *from_field, input.distinct_backtrace_field());
@@ -589,20 +602,11 @@ TokenStream impl_enum(Enum input) {
     auto fmt = [&](TokenStream& o) {
       fmt_t.emit(o, {{"use_as_display", use_as_display(uses)}, {"void_deref", void_deref}, {"arms", arms}});
     };
-    display_impl_head().emit(out, {{"impl_generics", split.impl_generics},
-                                   {"ty", ty},
-                                   {"ty_generics", split.ty_generics},
-                                   {"where_clause", where_tokens(display_bounds.augment_where_clause(generics))},
-                                   {"body", fmt}});
+    emit_display_impl(out, split, ty, display_bounds, generics, fmt);
   };
 
   TokenStream out;
-  error_impl_template().emit(out, {{"impl_generics", split.impl_generics},
-                                   {"ty", ty},
-                                   {"ty_generics", split.ty_generics},
-                                   {"where_clause", where_tokens(error_bounds.augment_where_clause(generics))},
-                                   {"source_method", source_method},
-                                   {"provide_method", provide_method}});
+  emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
   display_impl(out);
   for (const Variant& v : input.variants) {
     if (const Field* from_field = v.from_field()) {
