@@ -109,8 +109,10 @@ class Lexer {
   }
   [[nodiscard]] std::size_t unicode_space_len(std::size_t i) const;
   [[nodiscard]] bool id_start_at(std::size_t i) const {
-    return is_id_byte_start(at(i)) && unicode_space_len(i) == 0;
+    return is_id_byte_start(at(i)) && unicode_space_len(i) == 0 && !bom_at(i);
   }
+  // U+FEFF, skipped at the very start of the text and no token anywhere else.
+  [[nodiscard]] bool bom_at(std::size_t i) const { return at(i) == 0xEF && at(i + 1) == 0xBB && at(i + 2) == 0xBF; }
   [[nodiscard]] std::size_t ident_end(std::size_t i) const;
   [[nodiscard]] std::size_t utf8_len(std::size_t i) const;
   [[nodiscard]] std::size_t suffix_end(std::size_t i) const {
@@ -155,7 +157,7 @@ std::size_t Lexer::unicode_space_len(std::size_t i) const {
 }
 
 std::size_t Lexer::ident_end(std::size_t i) const {
-  while (i < src_.size() && is_id_byte_continue(at(i)) && unicode_space_len(i) == 0) ++i;
+  while (i < src_.size() && is_id_byte_continue(at(i)) && unicode_space_len(i) == 0 && !bom_at(i)) ++i;
   return i;
 }
 
@@ -241,7 +243,7 @@ void Lexer::run() {
       const bool comment = next == '/' && (at(pos_ + 2) == '/' || at(pos_ + 2) == '*');
       emit_punct(pos_, is_punct_char(next) && !comment ? Spacing::Joint : Spacing::Alone);
       ++pos_;
-    } else if (is_id_byte_start(c)) {
+    } else if (is_id_byte_start(c) && !bom_at(pos_)) {
       ok = word();
     } else {
       ok = fail("unknown start of token", pos_);

@@ -235,6 +235,9 @@ TEST(Lexer, MalformedInputIsAnError) {
       {"x '", "unterminated character literal", 2},
       {"b'ab", "unterminated character literal", 0},
       {"''", "empty character literal", 0},
+      // A byte order mark is skipped at the start of the text only.
+      {"a \xEF\xBB\xBFuse", "unknown start of token", 2},
+      {"a\xEF\xBB\xBF", "unknown start of token", 1},
       {"'0a", "lifetimes cannot start with a number", 0},
       {"0x", "no valid digits found for number", 0},
       {"0b_", "no valid digits found for number", 0},
