@@ -307,23 +307,28 @@ impl<'a> Records<'a> {
         }
     }
 
+    // Plain indexing and no closures: this crate is usually compiled without
+    // optimisation (as proc-macros are), and these run once per token.
     fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
-        let end = self.pos.checked_add(n).filter(|&end| end <= self.bytes.len());
-        let Some(end) = end else {
+        if n > self.bytes.len() - self.pos {
             return Err(format!("record truncated at byte {}", self.pos));
-        };
-        let taken = &self.bytes[self.pos..end];
-        self.pos = end;
-        Ok(taken)
+        }
+        let start = self.pos;
+        self.pos += n;
+        Ok(&self.bytes[start..self.pos])
     }
 
     fn u8(&mut self) -> Result<u8, String> {
-        Ok(self.take(1)?[0])
+        if self.pos == self.bytes.len() {
+            return Err(format!("record truncated at byte {}", self.pos));
+        }
+        self.pos += 1;
+        Ok(self.bytes[self.pos - 1])
     }
 
     fn u32(&mut self) -> Result<u32, String> {
         let b = self.take(4)?;
-        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+        Ok(u32::from(b[0]) | u32::from(b[1]) << 8 | u32::from(b[2]) << 16 | u32::from(b[3]) << 24)
     }
 
     fn text(&mut self) -> Result<&'a str, String> {
@@ -413,12 +418,20 @@ impl<'a> Iterator for Records<'a> {
 /// a broken record gets a clear message; the compiler still checks the
 /// rest, which takes its Unicode tables.
 fn is_identifier(text: &str) -> bool {
-    let name = text.strip_prefix("r#").unwrap_or(text);
-    let Some(first) = name.chars().next() else {
+    let bytes = text.as_bytes();
+    let start = if bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#' { 2 } else { 0 };
+    if start == bytes.len() || bytes[start].is_ascii_digit() {
         return false;
-    };
-    !first.is_ascii_digit()
-        && name.chars().all(|c| !c.is_ascii() || c == '_' || c.is_ascii_alphanumeric())
+    }
+    let mut i = start;
+    while i < bytes.len() {
+        let b = bytes[i];
+        if b < 0x80 && b != b'_' && !b.is_ascii_alphanumeric() {
+            return false;
+        }
+        i += 1;
+    }
+    true
 }
 
 #[cfg(test)]
