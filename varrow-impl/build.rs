@@ -47,6 +47,14 @@ fn main() {
     }
 
     let mut build = cc::Build::new();
+    // Build scripts and proc-macros are compiled without optimisation by
+    // default, but the engine runs inside every compilation of the user's
+    // crate: -O1 makes it an order of magnitude faster than -O0 for a small
+    // part of the compile time of -O2.
+    let opt = std::env::var("OPT_LEVEL").unwrap_or_default();
+    if opt.is_empty() || opt == "0" {
+        build.opt_level(1);
+    }
     build
         .cpp(true)
         .include(manifest.join("engine/include"))

@@ -316,10 +316,9 @@ const TokenStream& static_error_trait() {
   return t;
 }
 
-TokenStream from_impl(const SplitGenerics& split, const TokenStream& ty, const TokenStream& constructor,
-                      const Field& from_field, const Field* backtrace) {
+void from_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& ty, const TokenStream& constructor,
+               const Field& from_field, const Field* backtrace) {
   TokenStream from = unoptional_type(*from_field.ty);
-  TokenStream out;
   from_impl_template().emit(out, {{"impl_generics", split.impl_generics},
                                   {"from", from},
                                   {"ty", ty},
@@ -327,8 +326,7 @@ TokenStream from_impl(const SplitGenerics& split, const TokenStream& ty, const T
                                   {"where_clause", split.where_clause},
                                   {"constructor", constructor},
                                   {"from_body", from_initializer(from_field, backtrace)}});
-  return out;
-}
+  }
 
 void insert_display_bounds(InferredBounds& bounds, const std::vector<FieldTrait>& traits,
                            const std::vector<Field>& fields) {
@@ -341,94 +339,98 @@ void insert_display_bounds(InferredBounds& bounds, const std::vector<FieldTrait>
 
 }  // namespace
 
+// Bounds are collected before anything is written: the where clauses come
+// first in the output, ahead of the arms and bodies that need them, which
+// are then written in place.
+
 TokenStream impl_struct(Struct input) {
   const syntax::Generics& generics = *input.generics;
   SplitGenerics split(generics);
   TokenStream ty;
   ty.push(input.ident);
-  InferredBounds error_bounds;
+  const Field* src = input.attrs.transparent ? nullptr : input.source_field();
+  const Field* bt = input.backtrace_field();
 
-  // The source method.
-  TokenStream source_body;
+  InferredBounds error_bounds;
   if (input.attrs.transparent) {
     VARROW_CHECK(!input.fields.empty());
     const Field& only = input.fields[0];
     if (only.uses_type_param) error_bounds.insert(tokens_of(only.ty->tokens), error_trait());
-    static const Template t("std::error::Error::source(self.#member.as_dyn_error())");
-    t.emit(source_body, {{"member", member_tokens(only.member)}}, input.attrs.transparent->span);
-  } else if (const Field* src = input.source_field()) {
-    if (src->uses_type_param)
-      error_bounds.insert(unoptional_type(*src->ty), static_error_trait());
-    static const Template as_ref_t(".as_ref()?");
-    static const Template self_t("self.");
-    static const Template dyn_t(".as_dyn_error()");
-    TokenStream dyn_error;
-    self_t.emit(dyn_error, {}, src->source_span());
-    src->member.to_tokens(dyn_error);
-    if (type_is_option(*src->ty)) as_ref_t.emit(dyn_error, {}, member_span(src->member));
-    dyn_t.emit(dyn_error, {}, src->source_span());
-    static const Template some("::core::option::Option::Some(#dyn_error)");
-    some.emit(source_body, {{"dyn_error", dyn_error}});
+  } else if (src && src->uses_type_param) {
+    error_bounds.insert(unoptional_type(*src->ty), static_error_trait());
   }
-  TokenStream source_method;
-  if (!source_body.empty()) source_method_template().emit(source_method, {{"body", source_body}});
+  insert_self_bounds(error_bounds, generics);
 
-  // The provide method.
-  TokenStream provide_method;
-  if (const Field* bt = input.backtrace_field()) {
+  auto source_method = [&](TokenStream& out) {
+    if (!input.attrs.transparent && !src) return;
+    auto body = [&](TokenStream& o) {
+      if (input.attrs.transparent) {
+        static const Template t("std::error::Error::source(self.#member.as_dyn_error())");
+        t.emit(o, {{"member", member_tokens(input.fields[0].member)}}, input.attrs.transparent->span);
+        return;
+      }
+      static const Template as_ref_t(".as_ref()?");
+      static const Template self_t("self.");
+      static const Template dyn_t(".as_dyn_error()");
+      auto dyn_error = [&](TokenStream& d) {
+        self_t.emit(d, {}, src->source_span());
+        src->member.to_tokens(d);
+        if (type_is_option(*src->ty)) as_ref_t.emit(d, {}, member_span(src->member));
+        dyn_t.emit(d, {}, src->source_span());
+      };
+      static const Template some("::core::option::Option::Some(#dyn_error)");
+      some.emit(o, {{"dyn_error", dyn_error}});
+    };
+    source_method_template().emit(out, {{"body", body}});
+  };
+
+  auto provide_method = [&](TokenStream& out) {
+    if (!bt) return;
     TokenStream request = ident_tokens("request");
-    TokenStream body;
+    // A transparent struct's field can be a source here too (by name).
     const Field* src = input.source_field();
-    if (src) {
-      static const Template use_t("use varrow::__private::VarrowProvide as _;");
-      use_t.emit(body);
-      body.append(source_provide(member_tokens(src->member), type_is_option(*src->ty), request,
-                                 member_span(src->member), true));
-    }
-    if (!src || !same_member(src->member, bt->member))
-      body.append(self_provide(member_tokens(bt->member), type_is_option(*bt->ty), request, true));
-    provide_signature().emit(provide_method, {{"request", request}, {"body", body}});
-  }
+    auto body = [&](TokenStream& o) {
+      if (src) {
+        static const Template use_t("use varrow::__private::VarrowProvide as _;");
+        use_t.emit(o);
+        o.append(source_provide(member_tokens(src->member), type_is_option(*src->ty), request,
+                                member_span(src->member), true));
+      }
+      if (!src || !same_member(src->member, bt->member))
+        o.append(self_provide(member_tokens(bt->member), type_is_option(*bt->ty), request, true));
+    };
+    provide_signature().emit(out, {{"request", request}, {"body", body}});
+  };
 
-  // The display implementation.
-  TokenStream display_impl;
-  if (input.attrs.transparent || input.attrs.display) {
-    std::vector<FieldTrait> traits;
-    TokenStream body;
-    if (input.attrs.transparent) {
-      traits.push_back({0, Trait::Display});
-      static const Template t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
-      t.emit(body, {{"only_field", member_tokens(input.fields.at(0).member)}});
-    } else {
-      const Display& d = *input.attrs.display;
-      traits = d.field_traits;
-      TokenStream display;
-      d.to_tokens(display);
-      static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
-      t.emit(body, {{"use_as_display", use_as_display(d.uses_as_display)},
-                    {"pat", fields_pat(input.fields)},
-                    {"display", display}});
-    }
+  auto display_impl = [&](TokenStream& out) {
+    if (!input.attrs.transparent && !input.attrs.display) return;
     InferredBounds display_bounds;
-    insert_display_bounds(display_bounds, traits, input.fields);
+    if (input.attrs.transparent) insert_display_bounds(display_bounds, {{0, Trait::Display}}, input.fields);
+    else insert_display_bounds(display_bounds, input.attrs.display->field_traits, input.fields);
+    auto body = [&](TokenStream& o) {
+      if (input.attrs.transparent) {
+        static const Template t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
+        t.emit(o, {{"only_field", member_tokens(input.fields.at(0).member)}});
+        return;
+      }
+      const Display& d = *input.attrs.display;
+      auto display = [&](TokenStream& x) { d.to_tokens(x); };
+      static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
+      t.emit(o, {{"use_as_display", use_as_display(d.uses_as_display)},
+                 {"pat", fields_pat(input.fields)},
+                 {"display", display}});
+    };
     static const Template fmt_t(
         "#[allow(clippy::used_underscore_binding)]"
         " fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #body }");
-    TokenStream fmt;
-    fmt_t.emit(fmt, {{"body", body}});
-    display_impl_head().emit(display_impl, {{"impl_generics", split.impl_generics},
-                                            {"ty", ty},
-                                            {"ty_generics", split.ty_generics},
-                                            {"where_clause", where_tokens(display_bounds.augment_where_clause(generics))},
-                                            {"body", fmt}});
-  }
+    auto fmt = [&](TokenStream& o) { fmt_t.emit(o, {{"body", body}}); };
+    display_impl_head().emit(out, {{"impl_generics", split.impl_generics},
+                                   {"ty", ty},
+                                   {"ty_generics", split.ty_generics},
+                                   {"where_clause", where_tokens(display_bounds.augment_where_clause(generics))},
+                                   {"body", fmt}});
+  };
 
-  // The From implementation.
-  TokenStream from;
-  if (const Field* from_field = input.from_field())
-    from = from_impl(split, ty, ty, *from_field, input.distinct_backtrace_field());
-
-  insert_self_bounds(error_bounds, generics);
   TokenStream out;
   error_impl_template().emit(out, {{"impl_generics", split.impl_generics},
                                    {"ty", ty},
@@ -436,8 +438,9 @@ TokenStream impl_struct(Struct input) {
                                    {"where_clause", where_tokens(error_bounds.augment_where_clause(generics))},
                                    {"source_method", source_method},
                                    {"provide_method", provide_method}});
-  out.append(display_impl);
-  out.append(from);
+  display_impl(out);
+  if (const Field* from_field = input.from_field())
+    from_impl(out, split, ty, ty, *from_field, input.distinct_backtrace_field());
   return out;
 }
 
@@ -446,118 +449,135 @@ TokenStream impl_enum(Enum input) {
   SplitGenerics split(generics);
   TokenStream ty;
   ty.push(input.ident);
-  InferredBounds error_bounds;
+  const bool has_source = input.has_source();
+  const bool has_backtrace = input.has_backtrace();
+  const bool has_display = input.has_display();
 
-  auto variant_path = [&](const Variant& v) {
-    TokenStream p = ty;
-    p.puncts("::");
-    p.push(v.ident);
-    return p;
+  auto variant_path = [&](TokenStream& out, const Variant& v) {
+    out.append(ty);
+    out.puncts("::");
+    out.push(v.ident);
   };
 
-  // The source method.
-  TokenStream source_method;
-  if (input.has_source()) {
-    TokenStream arms;
+  InferredBounds error_bounds;
+  if (has_source) {
     for (const Variant& v : input.variants) {
-      TokenStream path = variant_path(v);
       if (v.attrs.transparent) {
         VARROW_CHECK(!v.fields.empty());
         const Field& only = v.fields[0];
         if (only.uses_type_param) error_bounds.insert(tokens_of(only.ty->tokens), error_trait());
-        static const Template pat("#path { #member: transparent } =>");
-        static const Template call("std::error::Error::source(transparent.as_dyn_error())");
-        pat.emit(arms, {{"path", path}, {"member", member_tokens(only.member)}});
-        call.emit(arms, {}, v.attrs.transparent->span);
-        arms.punct(',');
-      } else if (const Field* src = v.source_field()) {
-        if (src->uses_type_param)
-          error_bounds.insert(unoptional_type(*src->ty), static_error_trait());
-        TokenStream dyn_error = ident_tokens("source");
-        static const Template as_ref_t(".as_ref()?");
-        static const Template dyn_t(".as_dyn_error()");
-        if (type_is_option(*src->ty)) as_ref_t.emit(dyn_error, {}, member_span(src->member));
-        dyn_t.emit(dyn_error, {}, src->source_span());
-        static const Template arm(
-            "#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
-        arm.emit(arms, {{"path", path}, {"source", member_tokens(src->member)}, {"dyn_error", dyn_error}});
-      } else {
-        static const Template none("#path {..} => ::core::option::Option::None,");
-        none.emit(arms, {{"path", path}});
+      } else if (const Field* src = v.source_field(); src && src->uses_type_param) {
+        error_bounds.insert(unoptional_type(*src->ty), static_error_trait());
       }
     }
-    static const Template body("#[allow(deprecated)] match self { #arms }");
-    TokenStream b;
-    body.emit(b, {{"arms", arms}});
-    source_method_template().emit(source_method, {{"body", b}});
   }
+  insert_self_bounds(error_bounds, generics);
 
-  // The provide method.
-  TokenStream provide_method;
-  if (input.has_backtrace()) {
+  auto source_method = [&](TokenStream& out) {
+    if (!has_source) return;
+    auto arms = [&](TokenStream& o) {
+      for (const Variant& v : input.variants) {
+        auto path = [&](TokenStream& x) { variant_path(x, v); };
+        if (v.attrs.transparent) {
+          static const Template pat("#path { #member: transparent } =>");
+          static const Template call("std::error::Error::source(transparent.as_dyn_error())");
+          pat.emit(o, {{"path", path}, {"member", member_tokens(v.fields[0].member)}});
+          call.emit(o, {}, v.attrs.transparent->span);
+          o.punct(',');
+        } else if (const Field* src = v.source_field()) {
+          static const Template as_ref_t(".as_ref()?");
+          static const Template dyn_t(".as_dyn_error()");
+          auto dyn_error = [&](TokenStream& d) {
+            d.ident("source");
+            if (type_is_option(*src->ty)) as_ref_t.emit(d, {}, member_span(src->member));
+            dyn_t.emit(d, {}, src->source_span());
+          };
+          static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
+          arm.emit(o, {{"path", path}, {"source", member_tokens(src->member)}, {"dyn_error", dyn_error}});
+        } else {
+          static const Template none("#path {..} => ::core::option::Option::None,");
+          none.emit(o, {{"path", path}});
+        }
+      }
+    };
+    static const Template body("#[allow(deprecated)] match self { #arms }");
+    auto b = [&](TokenStream& o) { body.emit(o, {{"arms", arms}}); };
+    source_method_template().emit(out, {{"body", b}});
+  };
+
+  auto provide_method = [&](TokenStream& out) {
+    if (!has_backtrace) return;
     TokenStream request = ident_tokens("request");
-    TokenStream arms;
+    TokenStream source_var = ident_tokens("source");
+    TokenStream backtrace_var = ident_tokens("backtrace");
     static const Template use_t("use varrow::__private::VarrowProvide as _;");
-    for (const Variant& v : input.variants) {
-      TokenStream path = variant_path(v);
-      const Field* bt = v.backtrace_field();
-      const Field* src = v.source_field();
-      TokenStream source_var = ident_tokens("source");
-      TokenStream backtrace_var = ident_tokens("backtrace");
-      if (bt && src && same_member(bt->member, src->member)) {
-        // One field is both the source and the backtrace: bind it once.
-        static const Template pat("#path { #backtrace: #source_var, .. } => { #body }");
-        TokenStream body;
-        use_t.emit(body);
-        body.append(source_provide(source_var, type_is_option(*src->ty), request, member_span(bt->member), false));
-        pat.emit(arms, {{"path", path}, {"backtrace", member_tokens(bt->member)}, {"source_var", source_var},
-                        {"body", body}});
-      } else if (bt && src && !bt->attrs.backtrace) {
-        static const Template pat(
-            "#path { #backtrace: backtrace, #source: #source_var, .. } => { #body }");
-        TokenStream body;
-        use_t.emit(body);
-        body.append(source_provide(source_var, type_is_option(*src->ty), request, member_span(src->member), false));
-        body.append(self_provide(backtrace_var, type_is_option(*bt->ty), request, false));
-        pat.emit(arms, {{"path", path}, {"backtrace", member_tokens(bt->member)},
-                        {"source", member_tokens(src->member)}, {"source_var", source_var}, {"body", body}});
-      } else if (bt) {
-        static const Template pat("#path { #backtrace: backtrace, .. } => { #body }");
-        pat.emit(arms, {{"path", path}, {"backtrace", member_tokens(bt->member)},
-                        {"body", self_provide(backtrace_var, type_is_option(*bt->ty), request, false)}});
-      } else {
-        static const Template pat("#path {..} => {}");
-        pat.emit(arms, {{"path", path}});
+    auto arms = [&](TokenStream& o) {
+      for (const Variant& v : input.variants) {
+        auto path = [&](TokenStream& x) { variant_path(x, v); };
+        const Field* bt = v.backtrace_field();
+        const Field* src = v.source_field();
+        if (bt && src && same_member(bt->member, src->member)) {
+          // One field is both the source and the backtrace: bind it once.
+          static const Template pat("#path { #backtrace: #source_var, .. } => { #body }");
+          auto body = [&](TokenStream& x) {
+            use_t.emit(x);
+            x.append(source_provide(source_var, type_is_option(*src->ty), request, member_span(bt->member), false));
+          };
+          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(bt->member)}, {"source_var", source_var},
+                       {"body", body}});
+        } else if (bt && src && !bt->attrs.backtrace) {
+          static const Template pat("#path { #backtrace: backtrace, #source: #source_var, .. } => { #body }");
+          auto body = [&](TokenStream& x) {
+            use_t.emit(x);
+            x.append(
+                source_provide(source_var, type_is_option(*src->ty), request, member_span(src->member), false));
+            x.append(self_provide(backtrace_var, type_is_option(*bt->ty), request, false));
+          };
+          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(bt->member)},
+                       {"source", member_tokens(src->member)}, {"source_var", source_var}, {"body", body}});
+        } else if (bt) {
+          static const Template pat("#path { #backtrace: backtrace, .. } => { #body }");
+          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(bt->member)},
+                       {"body", self_provide(backtrace_var, type_is_option(*bt->ty), request, false)}});
+        } else {
+          static const Template pat("#path {..} => {}");
+          pat.emit(o, {{"path", path}});
+        }
       }
-    }
+    };
     static const Template body("#[allow(deprecated)] match self { #arms }");
-    TokenStream b;
-    body.emit(b, {{"arms", arms}});
-    provide_signature().emit(provide_method, {{"request", request}, {"body", b}});
-  }
+    auto b = [&](TokenStream& o) { body.emit(o, {{"arms", arms}}); };
+    provide_signature().emit(out, {{"request", request}, {"body", b}});
+  };
 
-  // The display implementation.
-  TokenStream display_impl;
-  if (input.has_display()) {
+  auto display_impl = [&](TokenStream& out) {
+    if (!has_display) return;
     InferredBounds display_bounds;
-    bool uses = std::any_of(input.variants.begin(), input.variants.end(), [](const Variant& v) {
-      return v.attrs.display && v.attrs.display->uses_as_display;
-    });
-    TokenStream arms;
+    bool uses = false;
     for (const Variant& v : input.variants) {
-      TokenStream display;
       if (v.attrs.display) {
-        v.attrs.display->to_tokens(display);
         insert_display_bounds(display_bounds, v.attrs.display->field_traits, v.fields);
+        uses = uses || v.attrs.display->uses_as_display;
       } else {
         VARROW_CHECK(!v.fields.empty());
-        static const Template t("::core::fmt::Display::fmt(#only_field, __formatter)");
-        t.emit(display, {{"only_field", binding_of(v.fields[0].member)}});
         insert_display_bounds(display_bounds, {{0, Trait::Display}}, v.fields);
       }
-      static const Template arm("#path #pat => #display,");
-      arm.emit(arms, {{"path", variant_path(v)}, {"pat", fields_pat(v.fields)}, {"display", display}});
     }
+    auto arms = [&](TokenStream& o) {
+      for (const Variant& v : input.variants) {
+        auto display = [&](TokenStream& x) {
+          if (v.attrs.display) {
+            v.attrs.display->to_tokens(x);
+          } else {
+            static const Template t("::core::fmt::Display::fmt(#only_field, __formatter)");
+            t.emit(x, {{"only_field", binding_of(v.fields[0].member)}});
+          }
+        };
+        auto path = [&](TokenStream& x) { variant_path(x, v); };
+        static const Template arm("#path #pat => #display,");
+        arm.emit(o, {{"path", path}, {"pat", fields_pat(v.fields)}, {"display", display}});
+      }
+    };
     TokenStream void_deref;
     if (input.variants.empty()) void_deref.punct('*');
     static const Template fmt_t(
@@ -566,22 +586,16 @@ TokenStream impl_enum(Enum input) {
         "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
         "  match #void_deref self { #arms }"
         "}");
-    TokenStream fmt;
-    fmt_t.emit(fmt, {{"use_as_display", use_as_display(uses)}, {"void_deref", void_deref}, {"arms", arms}});
-    display_impl_head().emit(display_impl, {{"impl_generics", split.impl_generics},
-                                            {"ty", ty},
-                                            {"ty_generics", split.ty_generics},
-                                            {"where_clause", where_tokens(display_bounds.augment_where_clause(generics))},
-                                            {"body", fmt}});
-  }
+    auto fmt = [&](TokenStream& o) {
+      fmt_t.emit(o, {{"use_as_display", use_as_display(uses)}, {"void_deref", void_deref}, {"arms", arms}});
+    };
+    display_impl_head().emit(out, {{"impl_generics", split.impl_generics},
+                                   {"ty", ty},
+                                   {"ty_generics", split.ty_generics},
+                                   {"where_clause", where_tokens(display_bounds.augment_where_clause(generics))},
+                                   {"body", fmt}});
+  };
 
-  // One From implementation per variant with a From field.
-  TokenStream froms;
-  for (const Variant& v : input.variants)
-    if (const Field* from_field = v.from_field())
-      froms.append(from_impl(split, ty, variant_path(v), *from_field, v.distinct_backtrace_field()));
-
-  insert_self_bounds(error_bounds, generics);
   TokenStream out;
   error_impl_template().emit(out, {{"impl_generics", split.impl_generics},
                                    {"ty", ty},
@@ -589,8 +603,14 @@ TokenStream impl_enum(Enum input) {
                                    {"where_clause", where_tokens(error_bounds.augment_where_clause(generics))},
                                    {"source_method", source_method},
                                    {"provide_method", provide_method}});
-  out.append(display_impl);
-  out.append(froms);
+  display_impl(out);
+  for (const Variant& v : input.variants) {
+    if (const Field* from_field = v.from_field()) {
+      TokenStream constructor;
+      variant_path(constructor, v);
+      from_impl(out, split, ty, constructor, *from_field, v.distinct_backtrace_field());
+    }
+  }
   return out;
 }
 

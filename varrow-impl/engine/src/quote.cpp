@@ -1,5 +1,7 @@
 #include "quote.hpp"
 
+#include <algorithm>
+
 #include "lexer.hpp"
 #include "syntax.hpp"
 
@@ -9,10 +11,12 @@ namespace {
 // Marks a hole inside a compiled template: an identifier token with this
 // punctuation character, which no lexed identifier carries.
 constexpr char kHoleMark = '#';
+// Templates are short Rust snippets; their groups nest only a few deep.
+constexpr std::size_t kMaxTemplateDepth = 16;
 }  // namespace
 
 Template::Template(std::string_view text) {
-  Lexed lexed = lex(text);
+  Lexed lexed = lex(text, kMaxTemplateDepth);
   VARROW_CHECK(!lexed.error);
   const std::vector<Token>& in = lexed.tokens.toks;
   // Rebuild the stream without the lexer's span ids, turning `#name` into a
@@ -50,21 +54,26 @@ Template::Template(std::string_view text) {
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
-  std::vector<std::size_t> open;
+  std::size_t extra = toks_.size();
+  for (const Hole& h : holes) extra += h.tokens.size();
+  std::size_t need = out.toks.size() + extra;
+  if (need > out.toks.capacity()) out.toks.reserve(std::max(need, 2 * out.toks.capacity()));
+  std::size_t open[kMaxTemplateDepth + 1];
+  std::size_t depth = 0;
   for (const Token& t : toks_.toks) {
     switch (t.kind) {
       case Kind::Open:
-        open.push_back(out.open(t.delim, span));
+        open[depth++] = out.open(t.delim, span);
         break;
       case Kind::Close:
-        out.close(open.back());
-        open.pop_back();
+        out.close(open[--depth]);
         break;
       case Kind::Ident:
         if (t.ch == kHoleMark) {
           for (const Hole& h : holes)
             if (h.name == t.text) {
-              out.append(h.tokens);
+              if (h.write) h.write(h.fn, out);
+              else out.append(h.tokens);
               break;
             }
         } else {

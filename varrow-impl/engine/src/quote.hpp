@@ -5,16 +5,25 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "token.hpp"
 
 namespace varrow {
 
+// What fills one hole: tokens, or a function that writes them straight into
+// the output (so that large pieces are built in place, not copied).
 struct Hole {
   std::string_view name;
   TokenRange tokens;
+  void (*write)(const void* fn, TokenStream& out) = nullptr;
+  const void* fn = nullptr;
+
   Hole(std::string_view n, TokenRange t) : name(n), tokens(t) {}
   Hole(std::string_view n, const TokenStream& s) : name(n), tokens(s.range()) {}
+  template <class F, class = decltype(std::declval<const F&>()(std::declval<TokenStream&>()))>
+  Hole(std::string_view n, const F& f)
+      : name(n), write([](const void* p, TokenStream& out) { (*static_cast<const F*>(p))(out); }), fn(&f) {}
 };
 
 class Template {

@@ -40,14 +40,18 @@ Error error_spanning(TokenRange node, std::string message) {
 // Words
 
 bool is_keyword(std::string_view s) {
+  // Sorted, so a lookup is a binary search; keyword tests run on every
+  // identifier the parser peeks at.
   static constexpr std::array<std::string_view, 52> kKeywords = {
-      "Self",  "abstract", "as",     "async",    "await", "become",  "box",    "break", "const",
-      "continue", "crate", "do",     "dyn",      "else",  "enum",    "extern", "false", "final",
-      "fn",    "for",      "gen",    "if",       "impl",  "in",      "let",    "loop",  "macro",
-      "match", "mod",      "move",   "mut",      "override", "priv", "pub",    "ref",   "return",
-      "self",  "static",   "struct", "super",    "trait", "true",    "try",    "type",  "typeof",
-      "unsafe", "unsized", "use",    "virtual",  "where", "while",   "yield"};
-  return std::find(kKeywords.begin(), kKeywords.end(), s) != kKeywords.end();
+      "Self",     "abstract", "as",     "async",   "await",  "become", "box",     "break", "const",
+      "continue", "crate",    "do",     "dyn",     "else",   "enum",   "extern",  "false", "final",
+      "fn",       "for",      "gen",    "if",      "impl",   "in",     "let",     "loop",  "macro",
+      "match",    "mod",      "move",   "mut",     "override", "priv", "pub",     "ref",   "return",
+      "self",     "static",   "struct", "super",   "trait",  "true",   "try",     "type",  "typeof",
+      "unsafe",   "unsized",  "use",    "virtual", "where",  "while",  "yield"};
+  static_assert(std::is_sorted(kKeywords.begin(), kKeywords.end()));
+  if (s.size() < 2 || s.size() > 8) return false;
+  return std::binary_search(kKeywords.begin(), kKeywords.end(), s);
 }
 
 // ---------------------------------------------------------------------------

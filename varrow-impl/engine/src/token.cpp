@@ -12,20 +12,18 @@ Span range_last_span(TokenRange r) {
 }
 
 void TokenStream::ident(std::string_view text, Span span) {
-  Token t;
+  Token& t = toks.emplace_back();
   t.kind = Kind::Ident;
-  t.text = text;
+  t.text.assign(text.data(), text.size());
   t.span = span;
-  toks.push_back(std::move(t));
 }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-  Token t;
+  Token& t = toks.emplace_back();
   t.kind = Kind::Punct;
   t.ch = c;
   t.spacing = spacing;
   t.span = span;
-  toks.push_back(std::move(t));
 }
 
 void TokenStream::puncts(std::string_view chars, Span span) {
@@ -39,37 +37,35 @@ void TokenStream::lifetime(std::string_view name, Span span) {
 }
 
 void TokenStream::literal(std::string_view source_text, Span span) {
-  Token t;
+  Token& t = toks.emplace_back();
   t.kind = Kind::Literal;
-  t.text = source_text;
+  t.text.assign(source_text.data(), source_text.size());
   t.span = span;
-  toks.push_back(std::move(t));
 }
 
 std::size_t TokenStream::open(Delimiter d, Span span) { return open(d, span, span, span); }
 
 std::size_t TokenStream::open(Delimiter d, Span span, Span open_span, Span close_span) {
-  Token t;
+  Token& t = toks.emplace_back();
   t.kind = Kind::Open;
   t.delim = d;
   t.span = span;
   t.open = open_span;
   t.close = close_span;
-  toks.push_back(t);
   return toks.size() - 1;
 }
 
 void TokenStream::close(std::size_t handle) {
-  Token& o = toks[handle];
-  o.skip = static_cast<std::uint32_t>(toks.size() - handle);
-  Token t;
+  auto skip = static_cast<std::uint32_t>(toks.size() - handle);
+  toks[handle].skip = skip;
+  Token& t = toks.emplace_back();
+  const Token& o = toks[handle];  // after emplace_back, which may move the tokens
   t.kind = Kind::Close;
   t.delim = o.delim;
   t.span = o.span;
   t.open = o.open;
   t.close = o.close;
-  t.skip = o.skip;
-  toks.push_back(std::move(t));
+  t.skip = skip;
 }
 
 void TokenStream::append(TokenRange r) { toks.insert(toks.end(), r.begin, r.end); }

@@ -153,6 +153,15 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
       TokenStream item;
       item.append(TokenRange{t.data() + s, t.data() + e});
 
+      // VARROW_CORPUS_DUMP=DIR keeps every 8th item as a fuzzing seed.
+      if (const char* dump = std::getenv("VARROW_CORPUS_DUMP"); dump && st.items % 8 == 0 && !in_macro) {
+        std::string path = std::string(dump) + "/item" + std::to_string(st.items);
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+          std::string text = "\x02" + print(item);  // first byte: read the rest as Rust text
+          std::fwrite(text.data(), 1, text.size(), f);
+          std::fclose(f);
+        }
+      }
       Outcome o = run_derive(item);
       std::vector<std::uint8_t> wire = encode_input(item);
       varrow_buf out{nullptr, 0};
