@@ -5,14 +5,16 @@
         one row: median of KEY_A, median of KEY_B, their ratio (A / B);
         with TARGET, also whether the ratio is at most TARGET
     report.py passes SAMPLES KEY_A KEY_B N
-        macro expansion times of A and B and what A adds, in total and per type
+        parse, macro expansion and total compile times of A and B, and what A
+        adds to parsing and expansion, in total and per type
     report.py cold SAMPLES KEY...
         one row per key: its median and its spread
     report.py timings LABEL=HTML... [LABEL=HTML...]
         per build unit, the median duration in the `cargo build --timings`
         reports given for each label (several files per label: its runs)
-    report.py expand-time FILE
-        the macro_expand_crate seconds in `-Z time-passes` output
+    report.py passes-of KEY FILE
+        the parse_crate, macro_expand_crate and total seconds in `-Z
+        time-passes` output, as samples KEY-parse, KEY-expand, KEY-total
 
 SAMPLES holds one `KEY SECONDS` line per run.
 """
@@ -57,12 +59,20 @@ def cmd_pair(path, label, a, b, target=None):
 
 def cmd_passes(path, a, b, n):
     s = load(path)
-    ma, mb = med(s, a), med(s, b)
     n = int(n)
-    print(f"  derived crate   {secs(ma)}   (varrow and the Debug derives)")
-    print(f"  twin            {secs(mb)}   (the Debug derives alone)")
-    print(f"  varrow adds     {secs(ma - mb)}   = {1000 * (ma - mb) / n:.3f} ms per type, "
-          f"over {len(s[a])} runs each")
+    rows = [("parse_crate", "parse"), ("macro_expand_crate", "expand"), ("total", "total")]
+    print(f"  {'pass':<22}{'derived':>9}  {'twin':>9}  {'difference':>10}")
+    for title, key in rows:
+        ma, mb = med(s, f"{a}-{key}"), med(s, f"{b}-{key}")
+        print(f"  {title:<22}{secs(ma)}  {secs(mb)}  {secs(ma - mb):>10}")
+    both = [pa + pe for pa, pe in zip(s[f"{a}-parse"], s[f"{a}-expand"])]
+    twin = [pa + pe for pa, pe in zip(s[f"{b}-parse"], s[f"{b}-expand"])]
+    d = statistics.median(both) - statistics.median(twin)
+    print(f"  varrow adds {d:.3f}s to parsing and expansion together = {1000 * d / n:.3f} ms per type "
+          f"(medians of {len(both)} runs)")
+    print("  (the twin's macro expansion is its Debug derives and the format macros of the generated")
+    print("   code; the derived crate parses the generated code inside macro expansion, the twin in")
+    print("   parse_crate, hence the sum)")
 
 
 def cmd_cold(path, keys):
@@ -119,14 +129,21 @@ def cmd_timings(args):
         print(row)
 
 
-def cmd_expand_time(path):
+PASSES = [("parse", "parse_crate"), ("expand", "macro_expand_crate"), ("total", "total")]
+
+
+def cmd_passes_of(key, path):
+    """`KEY-parse S`, `KEY-expand S`, `KEY-total S` lines from -Z time-passes output."""
+    found = {}
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
-            m = re.match(r"time:\s+([\d.]+);.*\smacro_expand_crate\s*$", line)
+            m = re.match(r"time:\s+([\d.]+);.*\s(\w+)\s*$", line)
             if m:
-                print(m.group(1))
-                return
-    sys.exit(f"report.py: no macro_expand_crate line in {path}")
+                found.setdefault(m.group(2), m.group(1))
+    for short, name in PASSES:
+        if name not in found:
+            sys.exit(f"report.py: no {name} line in {path}")
+        print(f"{key}-{short} {found[name]}")
 
 
 def main(argv):
@@ -138,8 +155,8 @@ def main(argv):
         cmd_cold(argv[1], argv[2:])
     elif argv[:1] == ["timings"] and len(argv) >= 2:
         cmd_timings(argv[1:])
-    elif argv[:1] == ["expand-time"] and len(argv) == 2:
-        cmd_expand_time(argv[1])
+    elif argv[:1] == ["passes-of"] and len(argv) == 3:
+        cmd_passes_of(argv[1], argv[2])
     else:
         sys.exit(__doc__)
 
