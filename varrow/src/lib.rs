@@ -1,52 +1,183 @@
 //! `#[derive(Error)]` for error types.
 //!
-//! varrow is built to write the `std::error::Error`, `Display` and `From`
-//! implementations of an error type from a few attributes on the type, its
-//! variants and its fields:
+//! varrow writes the `std::error::Error`, [`Display`](core::fmt::Display)
+//! and `From` implementations of an error type from a few attributes on the
+//! type, its variants and its fields.
 //!
-//! - `#[error("format", args...)]` gives the `Display` text; the format
-//!   string may name fields directly (`{path}`, `{0}`, `{code:?}`), and a
-//!   `Path` or `PathBuf` field shown with `{path}` is written through its
-//!   `.display()`;
-//! - `#[error(transparent)]` forwards `Display` and `source()` to the only
-//!   field;
-//! - `#[source]` marks the field that `source()` returns (a field named
-//!   `source` is one already);
-//! - `#[from]` also writes a `From` implementation for the field's type;
-//! - `#[backtrace]` marks the field that `provide` offers as a backtrace.
-//!   `provide` belongs to the unstable error-request interface
-//!   (`std::error::Request`), so this needs a nightly compiler with
-//!   `#![feature(error_generic_member_access)]` in the crate that derives.
-//!   varrow itself builds on stable; its part of the interface is enabled
-//!   automatically when the compiler offers it.
+//! ```
+//! use varrow::Error;
 //!
-//! The derive is a C++ engine behind a thin procedural macro
-//! (`varrow-impl`); generated code refers to this crate by name, so depend
-//! on it as `varrow`.
+//! #[derive(Debug, Error)]
+//! pub enum ConfigError {
+//!     #[error("cannot read {path:?}")]
+//!     Read { path: std::path::PathBuf, #[source] cause: std::io::Error },
+//!     #[error("line {0}: unknown key `{1}`")]
+//!     UnknownKey(u32, String),
+//!     #[error(transparent)]
+//!     Parse(#[from] std::num::ParseIntError),
+//! }
 //!
-//! **Status:** generation of the implementations is in progress. For now
-//! the derive checks the helper attributes, rejecting misuse with an error
-//! that points at the offending tokens, but writes no implementation for a
-//! well-formed type. Such a type writes its own `Display`, as here:
+//! let e = ConfigError::UnknownKey(3, "colour".into());
+//! assert_eq!(e.to_string(), "line 3: unknown key `colour`");
 //!
-//! ```no_run
-//! use std::fmt;
+//! let e: ConfigError = "x".parse::<u32>().unwrap_err().into();
+//! assert_eq!(e.to_string(), "invalid digit found in string");
+//! ```
+//!
+//! # Display: `#[error("...")]`
+//!
+//! The format string works like [`format!`], and may name fields directly:
+//! `{name}` for a named field, `{0}` for a positional one, with any format
+//! spec. Further arguments follow the string; in them `.field` and `.0`
+//! stand for fields.
+//!
+//! ```
+//! #[derive(Debug, varrow::Error)]
+//! pub enum FetchError {
+//!     #[error("status {0} ({0:#x})")]
+//!     Status(u16),
+//!     #[error("{url} timed out after {secs}s")]
+//!     Timeout { url: String, secs: u64 },
+//!     #[error("{} retries left", .max - .used)]
+//!     Retries { max: u32, used: u32 },
+//!     #[error("{kind}: {msg}", msg = .detail.trim())]
+//!     Other { kind: &'static str, detail: String },
+//! }
+//!
+//! assert_eq!(FetchError::Status(404).to_string(), "status 404 (0x194)");
+//! assert_eq!(FetchError::Retries { max: 5, used: 2 }.to_string(), "3 retries left");
+//! let other = FetchError::Other { kind: "io", detail: " closed ".into() };
+//! assert_eq!(other.to_string(), "io: closed");
+//! ```
+//!
+//! A field shown with a plain `{field}` needs `Display`; `Path` and
+//! `PathBuf` fields are shown as their `.display()` shows them.
+//!
+//! On an enum, `#[error("...")]` on the enum itself serves every variant that
+//! has none of its own, read against that variant's fields:
+//!
+//! ```
+//! #[derive(Debug, varrow::Error)]
+//! #[error("{kind} at line {line}")]
+//! pub enum SyntaxError {
+//!     Unexpected { kind: String, line: u32 },
+//!     Unclosed { line: u32, kind: char },
+//!     #[error("input is empty")]
+//!     Empty,
+//! }
+//!
+//! assert_eq!(SyntaxError::Unclosed { line: 2, kind: '(' }.to_string(), "( at line 2");
+//! ```
+//!
+//! # Sources: `#[source]`, `#[from]`, a field named `source`
+//!
+//! `source()` returns the field marked `#[source]` or `#[from]`, else a field
+//! named `source`; an `Option` source returns `None` when it is empty.
+//!
+//! ```
+//! use std::error::Error as _;
 //!
 //! #[derive(Debug, varrow::Error)]
-//! pub struct ConfigError {
-//!     pub path: String,
-//!     pub line: u32,
+//! #[error("cannot open {path}")]
+//! pub struct OpenError {
+//!     path: std::path::PathBuf,
+//!     #[source]
+//!     cause: std::io::Error,
 //! }
 //!
-//! impl fmt::Display for ConfigError {
-//!     fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-//!         write!(f, "bad config at {}:{}", self.path, self.line)
-//!     }
-//! }
-//!
-//! let err = ConfigError { path: "app.toml".into(), line: 3 };
-//! assert_eq!(err.to_string(), "bad config at app.toml:3");
+//! let cause = std::io::Error::new(std::io::ErrorKind::NotFound, "no such file");
+//! let e = OpenError { path: "/etc/app.toml".into(), cause };
+//! assert_eq!(e.to_string(), "cannot open /etc/app.toml");
+//! assert_eq!(e.source().unwrap().to_string(), "no such file");
 //! ```
+//!
+//! # Conversions: `#[from]`
+//!
+//! `#[from]` writes `From<FieldType>`, so `?` converts. Besides the `#[from]`
+//! field a struct or variant may hold only a backtrace, which the conversion
+//! captures.
+//!
+//! ```
+//! #[derive(Debug, varrow::Error)]
+//! pub enum AppError {
+//!     #[error("io failed")]
+//!     Io(#[from] std::io::Error),
+//!     #[error("bad number")]
+//!     Number { #[from] source: std::num::ParseIntError, backtrace: std::backtrace::Backtrace },
+//! }
+//!
+//! fn parse(s: &str) -> Result<u32, AppError> {
+//!     Ok(s.parse()?)
+//! }
+//! assert!(matches!(parse("x"), Err(AppError::Number { .. })));
+//! ```
+//!
+//! # Forwarding: `#[error(transparent)]`
+//!
+//! A transparent struct or variant has one field and forwards both `Display`
+//! and `source()` to it, adding no line of its own to an error report.
+//!
+//! ```
+//! #[derive(Debug, varrow::Error)]
+//! #[error(transparent)]
+//! pub struct Opaque(#[from] std::io::Error);
+//!
+//! let e = Opaque::from(std::io::Error::other("disk full"));
+//! assert_eq!(e.to_string(), "disk full");
+//! ```
+//!
+//! # Backtraces: `#[backtrace]`
+//!
+//! A field of type `Backtrace` (any path ending in `Backtrace`), or a field
+//! marked `#[backtrace]`, is offered through `std::error::Error::provide`,
+//! after the source has been asked for its own. `provide` belongs to the
+//! unstable error-request interface (`std::error::Request`): on a nightly
+//! compiler, with `#![feature(error_generic_member_access)]` in the crate
+//! that derives, `std::error::request_ref::<Backtrace>(&error)` finds it. On a
+//! stable compiler the derive writes no `provide` method and the field is an
+//! ordinary field.
+//!
+//! # Generics
+//!
+//! The implementations require only what they use: a type parameter shown
+//! with `{0:?}` needs `Debug`, one shown with `{0}` needs `Display`, a
+//! generic source needs `Error + 'static`.
+//!
+//! ```
+//! #[derive(Debug)]
+//! struct NotDisplay;
+//!
+//! #[derive(Debug, varrow::Error)]
+//! #[error("unexpected value {0:?}")]
+//! pub struct Unexpected<T>(T);
+//!
+//! assert_eq!(Unexpected(NotDisplay).to_string(), "unexpected value NotDisplay");
+//! ```
+//!
+//! # Mistakes
+//!
+//! A misused attribute gives one compile error at the tokens it is about,
+//! and the type still implements `Error` and `Display` so that nothing else
+//! in the crate breaks over it:
+//!
+//! ```compile_fail
+//! #[derive(Debug, varrow::Error)]
+//! pub enum E {
+//!     #[error("first")]
+//!     A,
+//!     B, // error: missing #[error("...")] display attribute
+//! }
+//! ```
+//!
+//! The project's README lists every message.
+//!
+//! # How it works
+//!
+//! The derive is a C++ engine behind a thin procedural macro
+//! (`varrow-impl`): the tokens of the item cross to the engine with their
+//! spans and the implementations come back as tokens. Generated code names a
+//! few traits of this crate (`varrow::__private`), so depend on it as
+//! `varrow`.
 
 #![cfg_attr(varrow_nightly, feature(error_generic_member_access))]
 

@@ -1,8 +1,304 @@
 #include "fmt.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "ast.hpp"
+#include "scan_expr.hpp"
+
 namespace varrow {
 
-// Shorthand expansion is not written yet: a display attribute stays as parsed.
-void expand_shorthand(Display&, const std::vector<Field>&) {}
+// ---------------------------------------------------------------------------
+// Explicit named arguments
+
+namespace {
+
+// One expression as the syntax layer parses it. The layer has no grammar for
+// expressions yet: it keeps an expression as its unparsed tokens, up to a
+// `,` at its own level. A full parser would tell blocks from other
+// expressions, and is_parser_full() would then see it.
+struct ParsedExpr {
+  enum class Kind : std::uint8_t { Block, Verbatim, Other };
+  Kind kind = Kind::Verbatim;
+  TokenRange tokens;
+};
+
+Expected<ParsedExpr> parse_expr(ParseStream& in) {
+  const Token* start = in.pos();
+  syntax::skip_expr(in);
+  if (in.pos() == start) return in.expected("expression");
+  return ParsedExpr{ParsedExpr::Kind::Verbatim, in.since(start)};
+}
+
+// An identifier, then a `=` that does not begin `==`.
+bool peek_named_head(const ParseStream& in, std::size_t n) {
+  return in.peek_any_ident(n) && in.peek_punct('=', n + 1) && !in.peek_puncts("==", n + 1);
+}
+
+}  // namespace
+
+bool is_parser_full() {
+  TokenStream s;
+  std::size_t outer = s.open(Delimiter::Brace);
+  s.ident("trait");
+  s.ident("Trait");
+  std::size_t inner = s.open(Delimiter::Brace);
+  s.close(inner);
+  s.close(outer);
+  ParseStream in = ParseStream::of(s);
+  auto e = parse_expr(in);
+  if (!e || !in.empty()) return false;
+  switch (e->kind) {
+    case ParsedExpr::Kind::Block: return true;
+    case ParsedExpr::Kind::Verbatim: return false;
+    case ParsedExpr::Kind::Other: break;
+  }
+  internal_fault(__FILE__, __LINE__, "a brace group parsed as neither a block nor unparsed tokens");
+}
+
+Expected<FmtArguments> try_explicit_named_args(ParseStream& in) {
+  FmtArguments out;
+  std::optional<bool> full;  // asked once per call, when first needed
+  while (!in.empty()) {
+    auto comma = in.parse_punct(',');
+    if (!comma) return comma.error();
+    if (in.empty()) break;  // a trailing comma
+    if (peek_named_head(in, 0)) {
+      auto name = in.parse_any_ident();
+      if (!name) return name.error();
+      auto eq = in.parse_punct('=');
+      if (!eq) return eq.error();
+      out.named.insert((*name)->text);
+    }
+    if (!full) full = is_parser_full();
+    if (*full) {
+      ParseStream ahead = in.fork();
+      if (parse_expr(ahead)) {
+        in.advance_to(ahead);
+        continue;
+      }
+    }
+    auto scanned = scan_expr(in);
+    if (!scanned) return scanned.error();
+  }
+  return out;
+}
+
+FmtArguments fallback_explicit_named_args(ParseStream& in) {
+  FmtArguments out;
+  while (!in.empty()) {
+    if (in.peek_punct(',') && peek_named_head(in, 1)) {
+      in.next_seen();
+      out.named.insert(in.next_seen()->text);
+      in.next_seen();
+    } else {
+      in.next_tree();
+    }
+  }
+  return out;
+}
+
+FmtArguments explicit_named_args(ParseStream& in) {
+  ParseStream exact = in.fork();
+  auto r = try_explicit_named_args(exact);
+  if (r) {
+    in.advance_to(exact);
+    return std::move(*r);
+  }
+  ParseStream lenient = in.fork();
+  FmtArguments out = fallback_explicit_named_args(lenient);
+  in.advance_to(lenient);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Shorthand expansion
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_word_char(char c) { return is_digit(c) || is_alpha(c) || c == '_'; }
+
+std::optional<std::uint32_t> parse_u32(std::string_view digits) {
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+// The trait selected by the last character of a placeholder's options (after `:`).
+Trait trait_for_options_end(char c) {
+  switch (c) {
+    case '?': return Trait::Debug;
+    case 'o': return Trait::Octal;
+    case 'x': return Trait::LowerHex;
+    case 'X': return Trait::UpperHex;
+    case 'p': return Trait::Pointer;
+    case 'b': return Trait::Binary;
+    case 'e': return Trait::LowerExp;
+    case 'E': return Trait::UpperExp;
+    default: return Trait::Display;
+  }
+}
+
+}  // namespace
+
+std::string_view take_int(std::string_view& cursor) {
+  std::size_t n = 0;
+  while (n < cursor.size() && is_digit(cursor[n])) ++n;
+  std::string_view digits = cursor.substr(0, n);
+  cursor.remove_prefix(n);
+  return digits;
+}
+
+std::optional<std::string_view> take_ident(std::string_view& cursor) {
+  bool raw = cursor.size() >= 2 && cursor[0] == 'r' && cursor[1] == '#';
+  std::size_t n = raw ? 2 : 0;
+  while (n < cursor.size() && is_word_char(cursor[n])) ++n;
+  std::string_view text = cursor.substr(0, n);
+  cursor.remove_prefix(n);
+  std::string_view word = raw ? text.substr(2) : text;
+  if (word.empty() || is_digit(word[0])) return std::nullopt;
+  if (raw && (word == "_" || word == "self" || word == "Self" || word == "super" || word == "crate"))
+    return std::nullopt;
+  return text;
+}
+
+void expand_shorthand(Display& display, const std::vector<Field>& fields) {
+  const Token& lit = display.format;
+  if (!lit.is_literal() || lit_kind(lit.text) != LitKind::Str || !lit_suffix(lit.text).empty()) return;
+  const std::optional<std::string> value = lit_str_value(lit.text);
+  if (!value) return;
+  const std::string_view text = *value;
+  const Span span = lit.span;
+
+  std::unordered_set<std::string> named;
+  {
+    ParseStream in = ParseStream::of(display.args);
+    FmtArguments explicit_args = explicit_named_args(in);
+    named.insert(explicit_args.named.begin(), explicit_args.named.end());
+  }
+
+  std::unordered_map<std::string_view, std::uint32_t> by_name;
+  std::unordered_map<std::uint32_t, std::uint32_t> by_index;
+  for (std::uint32_t i = 0; i < fields.size(); ++i) {
+    const Member& m = fields[i].member;
+    if (m.is_named()) by_name.insert_or_assign(std::string_view(m.ident), i);
+    else by_index.insert_or_assign(m.index, i);
+  }
+
+  TokenStream args = display.args;
+  bool trailing_comma = !args.empty() && args.toks.back().is_punct(',');
+  bool uses_as_display = false;
+  std::vector<std::uint16_t> trait_bits(fields.size());  // per field, bit k: Trait k
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+
+  // The first `}` at or after `pos`, looked up again only once `pos` has
+  // passed it, so the text is searched for `}` once in all.
+  std::size_t close_at = text.find('}');
+  bool needs_formatting = display.needs_formatting || close_at != std::string_view::npos;
+
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t open = text.find('{', pos);
+    if (open == std::string_view::npos) break;
+    needs_formatting = true;
+    out.append(text.substr(pos, open + 1 - pos));
+    pos = open + 1;
+    if (pos < text.size() && text[pos] == '{') {  // `{{`
+      out += '{';
+      ++pos;
+      continue;
+    }
+    if (pos == text.size()) {
+      display.needs_formatting = needs_formatting;
+      return;
+    }
+
+    std::optional<std::uint32_t> field;
+    std::string value_ident;
+    std::string_view cursor = text.substr(pos);
+    if (is_digit(text[pos])) {
+      std::string_view digits = take_int(cursor);
+      pos = text.size() - cursor.size();
+      std::optional<std::uint32_t> index = parse_u32(digits);
+      if (!index) {
+        display.needs_formatting = needs_formatting;
+        return;
+      }
+      auto it = by_index.find(*index);
+      if (it == by_index.end()) {  // a positional reference to the explicit arguments
+        out.append(digits);
+        continue;
+      }
+      field = it->second;
+      value_ident = '_';
+      value_ident += std::to_string(*index);
+    } else if (is_alpha(text[pos]) || text[pos] == '_') {
+      std::optional<std::string_view> ident = take_ident(cursor);
+      if (!ident) {
+        display.needs_formatting = needs_formatting;
+        return;
+      }
+      pos = text.size() - cursor.size();
+      auto it = by_name.find(*ident);
+      if (it != by_name.end()) field = it->second;
+      value_ident = *ident;
+    } else {
+      continue;  // `{}`, `{:?}`: the explicit arguments in order
+    }
+
+    if (field) {
+      if (close_at != std::string_view::npos && close_at < pos) close_at = text.find('}', pos);
+      if (close_at == std::string_view::npos) {
+        display.needs_formatting = needs_formatting;
+        return;
+      }
+      Trait t = close_at > pos ? trait_for_options_end(text[close_at - 1]) : Trait::Display;
+      trait_bits[*field] |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(t));
+    }
+
+    std::string arg_name = value_ident;
+    if (arg_name.rfind("r#", 0) == 0) arg_name.replace(0, 2, "r_");
+    out += arg_name;
+    if (!named.insert(arg_name).second) continue;  // already passed
+
+    if (!trailing_comma) args.punct(',', Spacing::Alone, span);
+    args.ident(arg_name, span);
+    args.punct('=', Spacing::Alone, span);
+    args.ident(value_ident, span);
+    if (field && pos < text.size() && text[pos] == '}') {
+      uses_as_display = true;
+      args.punct('.', Spacing::Alone, span);
+      args.ident("as_display", span);
+      args.close(args.open(Delimiter::Parenthesis, span));
+    }
+    trailing_comma = false;
+  }
+  out.append(text.substr(pos));
+
+  // By field index, then by trait order.
+  std::vector<FieldTrait> traits;
+  for (std::uint32_t i = 0; i < trait_bits.size(); ++i)
+    for (unsigned k = 0; trait_bits[i] >> k; ++k)
+      if (trait_bits[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
+
+  Token rewritten;
+  rewritten.kind = Kind::Literal;
+  rewritten.text = make_lit_str(out);
+  rewritten.span = span;
+  display.format = std::move(rewritten);
+  display.args = std::move(args);
+  display.needs_formatting = needs_formatting;
+  display.uses_as_display = uses_as_display;
+  display.field_traits = std::move(traits);
+}
 
 }  // namespace varrow

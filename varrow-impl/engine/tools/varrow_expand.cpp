@@ -1,6 +1,11 @@
 // varrow-expand: runs #[derive(Error)] outside the compiler.
 //
 //   varrow-expand [FILE]          expand the one item in FILE (or stdin)
+//   varrow-expand --display [FILE]
+//                                 show each display attribute of the item as
+//                                 shorthand expansion left it: the format
+//                                 literal, the arguments, the two flags and
+//                                 the (field, trait) pairs
 //   varrow-expand --each FILE...  expand every struct, enum and union found
 //                                 in the files, through the C entry, and
 //                                 report parse failures (the corpus check)
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "abi.hpp"
+#include "ast.hpp"
 #include "expand.hpp"
 #include "lexer.hpp"
 #include "printer.hpp"
@@ -61,6 +67,54 @@ int expand_one(const char* name, const std::string& text) {
   std::string out = print_pretty(o.tokens);
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (!out.empty() && out.back() != '\n') std::fputc('\n', stdout);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Display attributes after shorthand expansion.
+
+void print_display(const std::string& owner, const Display& d) {
+  static constexpr const char* kTraits[] = {"Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
+                                            "Pointer", "Binary",  "LowerExp", "UpperExp"};
+  std::string args = d.args.empty() ? "(none)" : print_pretty(d.args);
+  std::string traits;
+  for (const FieldTrait& ft : d.field_traits)
+    traits += (traits.empty() ? "(" : ", (") + std::to_string(ft.field) + ", " +
+              kTraits[static_cast<std::size_t>(ft.trait)] + ")";
+  if (traits.empty()) traits = "(none)";
+  std::printf("%s: %s\n  args: %s\n  needs_formatting: %s\n  uses_as_display: %s\n  field_traits: %s\n",
+              owner.c_str(), d.format.text.c_str(), args.c_str(), d.needs_formatting ? "true" : "false",
+              d.uses_as_display ? "true" : "false", traits.c_str());
+}
+
+int display_one(const char* name, const std::string& text) {
+  Lexed lexed = lex(text);
+  if (lexed.error) {
+    LineCol at = lexed.map.line_col(lexed.error->offset);
+    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, lexed.error->message.c_str());
+    return 2;
+  }
+  auto report = [&](const Error& e) {
+    std::fprintf(stderr, "error: %s\n --> %s:%s\n", e.message.c_str(), name, where(lexed.map, e).c_str());
+    return 1;
+  };
+  auto item = syntax::parse_derive_input(lexed.tokens);
+  if (!item) return report(item.error());
+  std::optional<Expected<Input>> input;
+  try {
+    input.emplace(Input::from_parsed(*item));
+  } catch (const InternalFault& f) {
+    std::fprintf(stderr, "error: varrow internal error: %s\n", f.what.c_str());
+    return 1;
+  }
+  if (!*input) return report(input->error());
+  const std::string item_name = item->ident->text;
+  if (const Struct* s = std::get_if<Struct>(&(**input).item)) {
+    if (s->attrs.display) print_display(item_name, *s->attrs.display);
+  } else {
+    for (const Variant& v : std::get<Enum>((**input).item).variants)
+      if (v.attrs.display) print_display(item_name + "::" + v.ident.text, *v.attrs.display);
+  }
   return 0;
 }
 
@@ -225,8 +279,15 @@ int expand_each(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--each") == 0) return expand_each(argc - 2, argv + 2);
+  bool display = argc >= 2 && std::strcmp(argv[1], "--display") == 0;
+  if (display) {
+    --argc;
+    ++argv;
+  }
   if (argc > 2 || (argc == 2 && argv[1][0] == '-' && argv[1][1] != '\0')) {
-    std::fprintf(stderr, "usage: varrow-expand [FILE]\n       varrow-expand --each FILE...\n");
+    std::fprintf(stderr,
+                 "usage: varrow-expand [FILE]\n       varrow-expand --display [FILE]\n"
+                 "       varrow-expand --each FILE...\n");
     return 2;
   }
   std::string text;
@@ -236,5 +297,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot read\n", name);
     return 2;
   }
-  return expand_one(name, text);
+  return display ? display_one(name, text) : expand_one(name, text);
 }

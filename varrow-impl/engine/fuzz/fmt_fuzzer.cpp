@@ -1,0 +1,141 @@
+// Fuzzes the format-string layer: shorthand expansion, explicit named
+// arguments and the expression scanner, on any bytes.
+//
+// Input: one byte choosing the fields (bits 0-2: how many, 0 to 7; bit 3:
+// named rather than positional), then the format part, then optionally a NUL
+// byte and the argument part. The format part is used as the literal when it
+// lexes to exactly one literal token, else as the value of a new plain
+// string literal; when it lexes to tokens it is also scanned as arguments.
+// The argument part is lexed; text that does not lex gives no arguments.
+//
+// Besides "no crash, no hang, no sanitizer report", checks what expansion
+// promises: the original arguments stay a prefix, groups stay balanced, the
+// trait pairs are sorted and refer to real fields, and a rewritten literal
+// decodes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast.hpp"
+#include "fmt.hpp"
+#include "lexer.hpp"
+#include "scan_expr.hpp"
+
+namespace {
+
+using namespace varrow;
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool balanced(const TokenStream& s) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < s.toks.size(); ++i) {
+    const Token& t = s.toks[i];
+    if (t.is_open()) {
+      open.push_back(i);
+    } else if (t.is_close()) {
+      if (open.empty()) return false;
+      std::size_t o = open.back();
+      open.pop_back();
+      if (s.toks[o].skip != i - o || t.skip != i - o || s.toks[o].delim != t.delim) return false;
+    }
+  }
+  return open.empty();
+}
+
+bool same_token(const Token& a, const Token& b) {
+  return a.kind == b.kind && a.text == b.text && a.ch == b.ch && a.delim == b.delim && a.span == b.span &&
+         a.skip == b.skip;
+}
+
+// Scans the stream argument by argument; every step must consume.
+void scan_arguments(const TokenStream& tokens) {
+  ParseStream in = ParseStream::of(tokens);
+  while (!in.empty()) {
+    const Token* before = in.pos();
+    Status s = scan_expr(in);
+    if (!s) break;
+    require(in.empty() || in.peek_punct(','));
+    if (in.empty()) break;
+    require(in.pos() != before);
+    in.next_tree();
+  }
+}
+
+std::vector<Field> make_fields(std::uint8_t config) {
+  static constexpr std::string_view kNames[] = {"a", "b", "r#type", "_0", "var", "x", "type"};
+  std::size_t n = config & 7u;
+  bool named = config & 8u;
+  std::vector<Field> fields(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (named) fields[i].member.ident = std::string(kNames[i]);
+    else fields[i].member.index = static_cast<std::uint32_t>(i);
+    fields[i].member.span = Span{1};
+  }
+  return fields;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::vector<Field> fields = make_fields(data[0]);
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::size_t nul = rest.find('\0');
+  std::string_view format_part = rest.substr(0, nul);
+  std::string_view args_part = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
+
+  Token literal;
+  literal.kind = Kind::Literal;
+  literal.span = Span{2};
+  Lexed format_lexed = lex(format_part);
+  if (!format_lexed.error && format_lexed.tokens.size() == 1 && format_lexed.tokens.toks[0].is_literal()) {
+    literal.text = format_lexed.tokens.toks[0].text;
+  } else {
+    literal.text = make_lit_str(format_part);
+    if (!format_lexed.error) scan_arguments(format_lexed.tokens);
+  }
+
+  Lexed args_lexed = lex(args_part);
+  TokenStream args;
+  if (!args_lexed.error) args = std::move(args_lexed.tokens);
+  scan_arguments(args);
+  {
+    ParseStream in = ParseStream::of(args);
+    FmtArguments named = explicit_named_args(in);
+    require(in.empty());
+    ParseStream lenient = ParseStream::of(args);
+    FmtArguments all = fallback_explicit_named_args(lenient);
+    // The lenient reading finds every name the exact one does.
+    for (const std::string& n : named.named) require(all.named.count(n) == 1);
+  }
+
+  Display d;
+  d.format = literal;
+  d.args = args;
+  d.needs_formatting = !args.empty();
+  expand_shorthand(d, fields);
+
+  require(d.format.is_literal() && d.format.span == literal.span);
+  require(d.args.size() >= args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) require(same_token(d.args.toks[i], args.toks[i]));
+  require(balanced(d.args));
+  if (d.format.text != literal.text) require(lit_str_value(d.format.text).has_value());
+  if (d.args.size() == args.size()) require(!d.uses_as_display);
+  for (std::size_t i = args.size(); i < d.args.size(); ++i) require(d.args.toks[i].span == literal.span);
+  for (std::size_t i = 0; i < d.field_traits.size(); ++i) {
+    require(d.field_traits[i].field < fields.size());
+    if (i) require(d.field_traits[i - 1] < d.field_traits[i]);
+  }
+
+  TokenStream out;
+  d.to_tokens(out);
+  require(balanced(out));
+  for (const FieldTrait& ft : d.field_traits) trait_to_tokens(ft.trait, out);
+  return 0;
+}
