@@ -4,9 +4,9 @@
 //! The engine is compiled in every clean build of a crate that uses varrow,
 //! so its compile time is part of the user's build time. The modules are
 //! compiled as a few unity translation units, one per job cargo gives this
-//! build script (at most four): the standard headers are then parsed a few
-//! times instead of once per module, and the units still compile in
-//! parallel.
+//! build script (at most four), each on a thread of its own: the standard
+//! headers are then parsed a few times instead of once per module, and the
+//! units still compile in parallel.
 
 use std::fmt::Write as _;
 use std::path::{Path, PathBuf};
@@ -46,27 +46,49 @@ fn main() {
         files.push(file);
     }
 
-    let mut build = cc::Build::new();
     // Build scripts and proc-macros are compiled without optimisation by
     // default, but the engine runs inside every compilation of the user's
     // crate: -O1 makes it an order of magnitude faster than -O0 for a small
     // part of the compile time of -O2.
     let opt = std::env::var("OPT_LEVEL").unwrap_or_default();
-    if opt.is_empty() || opt == "0" {
-        build.opt_level(1);
-    }
-    build
-        .cpp(true)
-        .include(manifest.join("engine/include"))
-        .include(&src)
-        .files(&files)
-        .warnings(false);
-    if build.get_compiler().is_like_msvc() {
-        build.flag("/std:c++20").flag("/GR-").flag("/EHsc");
-    } else {
-        build.flag("-std=c++20").flag("-fno-rtti");
-    }
-    build.compile("varrow_engine");
+    let optimise = opt.is_empty() || opt == "0";
+
+    // One thread and one static library per unit. (The `cc` crate's own
+    // parallel mode needs the jobserver and libc crates, which would sit on
+    // the critical path of a clean build before the engine even starts.)
+    std::thread::scope(|scope| {
+        let handles: Vec<_> = files
+            .iter()
+            .enumerate()
+            .map(|(i, file)| {
+                let manifest = &manifest;
+                let src = &src;
+                scope.spawn(move || {
+                    let mut build = cc::Build::new();
+                    if optimise {
+                        build.opt_level(1);
+                    }
+                    build
+                        .cpp(true)
+                        .include(manifest.join("engine/include"))
+                        .include(src)
+                        .file(file)
+                        .warnings(false);
+                    if build.get_compiler().is_like_msvc() {
+                        build.flag("/std:c++20").flag("/GR-").flag("/EHsc");
+                    } else {
+                        build.flag("-std=c++20").flag("-fno-rtti");
+                    }
+                    build.compile(&format!("varrow_engine_{i}"));
+                })
+            })
+            .collect();
+        for handle in handles {
+            if let Err(panic) = handle.join() {
+                std::panic::resume_unwind(panic);
+            }
+        }
+    });
 }
 
 /// Splits the sources into `n` groups of about equal size, keeping the
