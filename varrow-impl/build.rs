@@ -68,6 +68,9 @@ fn main() {
                     if optimise {
                         build.opt_level(1);
                     }
+                    // Debug information for the engine's templates would add
+                    // more than half to its compile time, in every clean build.
+                    build.debug(false);
                     build
                         .cpp(true)
                         .include(manifest.join("engine/include"))
