@@ -70,8 +70,7 @@ void BM_Expand_200FieldStruct(benchmark::State& state) { run_entry(state, wire_o
 BENCHMARK(BM_Expand_200FieldStruct);
 
 // Decode, parse and build the model only (no generation, no encoding).
-void BM_Model_SixVariantEnum(benchmark::State& state) {
-  std::vector<std::uint8_t> wire = wire_of(kSixVariants);
+void run_model(benchmark::State& state, const std::vector<std::uint8_t>& wire) {
   for (auto _ : state) {
     std::string why;
     auto tokens = decode(wire.data(), wire.size(), &why);
@@ -81,19 +80,11 @@ void BM_Model_SixVariantEnum(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_Model_SixVariantEnum(benchmark::State& state) { run_model(state, wire_of(kSixVariants)); }
 BENCHMARK(BM_Model_SixVariantEnum);
 
-void BM_Model_200FieldStruct(benchmark::State& state) {
-  std::vector<std::uint8_t> wire = wire_of(wide_struct(200));
-  for (auto _ : state) {
-    std::string why;
-    auto tokens = decode(wire.data(), wire.size(), &why);
-    auto item = syntax::parse_derive_input(*tokens);
-    auto input = Input::from_parsed(*item);
-    benchmark::DoNotOptimize(input);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_Model_200FieldStruct(benchmark::State& state) { run_model(state, wire_of(wide_struct(200))); }
 BENCHMARK(BM_Model_200FieldStruct);
 
 // Growth with size: the time per field or variant must stay flat.

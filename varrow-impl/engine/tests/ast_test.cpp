@@ -9,17 +9,7 @@ namespace {
 
 using test::Source;
 
-struct Model {
-  Source src;
-  Expected<syntax::DeriveInput> item;
-  std::optional<Expected<Input>> input;
-  explicit Model(std::string_view text) : src(text), item(syntax::parse_derive_input(src.tokens())) {
-    EXPECT_TRUE(item) << text << ": " << (item ? "" : item.error().message);
-    if (item) input.emplace(Input::from_parsed(*item));
-  }
-  const Struct& s() { return std::get<Struct>((**input).item); }
-  const Enum& e() { return std::get<Enum>((**input).item); }
-};
+using test::Model;
 
 TEST(Model, MembersAndTheirSpans) {
   Model named("struct E { a: u8, r#type: u8 }");
@@ -92,7 +82,7 @@ TEST(Model, ErrorsComeInSourceOrder) {
       {"enum E { A { #[source(x)] a: u8 }, #[error] B }", "unexpected token in attribute", "("},
   };
   for (const Case& c : kCases) {
-    Model m(c.text);
+    Model m(c.text, false);
     ASSERT_TRUE(m.input) << c.text;
     ASSERT_FALSE(*m.input) << c.text;
     EXPECT_EQ(m.input->error().message, c.message) << c.text;

@@ -14,20 +14,7 @@ namespace {
 
 using test::Source;
 
-// One item lexed, parsed and built; the model points into the other two.
-struct Model {
-  Source src;
-  Expected<syntax::DeriveInput> item;
-  std::optional<Expected<Input>> input;
-  explicit Model(std::string_view text) : src(text), item(syntax::parse_derive_input(src.tokens())) {
-    EXPECT_TRUE(item) << text << ": " << (item ? "" : item.error().message);
-    if (item) input.emplace(Input::from_parsed(*item));
-    EXPECT_TRUE(input && *input) << text << ": " << (input && !*input ? (*input).error().message : "");
-  }
-  [[nodiscard]] bool built() const { return input && *input; }
-  const Struct& s() const { return std::get<Struct>((**input).item); }
-  const Enum& e() const { return std::get<Enum>((**input).item); }
-};
+using test::Model;
 
 // A field as the tables name it: its identifier, or its index; "-" for none.
 std::string name(const Field* f) {

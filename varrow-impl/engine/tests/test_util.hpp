@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "ast.hpp"
 #include "expand.hpp"
 #include "lexer.hpp"
 #include "printer.hpp"
@@ -52,6 +55,24 @@ inline std::string loose(TokenRange r) {
   return out;
 }
 inline std::string loose(const TokenStream& s) { return loose(s.range()); }
+
+// One item lexed, parsed and built; the model points into the other two.
+struct Model {
+  Source src;
+  Expected<syntax::DeriveInput> item;
+  std::optional<Expected<Input>> input;
+  explicit Model(std::string_view text, bool expect_built = true)
+      : src(text), item(syntax::parse_derive_input(src.tokens())) {
+    EXPECT_TRUE(item) << text << ": " << (item ? "" : item.error().message);
+    if (item) input.emplace(Input::from_parsed(*item));
+    if (expect_built) {
+      EXPECT_TRUE(input && *input) << text << ": " << (input && !*input ? (*input).error().message : "");
+    }
+  }
+  [[nodiscard]] bool built() const { return input && *input; }
+  const Struct& s() const { return std::get<Struct>((**input).item); }
+  const Enum& e() const { return std::get<Enum>((**input).item); }
+};
 
 // The loose printed form of some Rust text.
 inline std::string canon(std::string_view text) {
