@@ -307,88 +307,127 @@ impl<'a> Records<'a> {
         }
     }
 
-    // Plain indexing and no closures: this crate is usually compiled without
-    // optimisation (as proc-macros are), and these run once per token.
-    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
-        if n > self.bytes.len() - self.pos {
-            return Err(format!("record truncated at byte {}", self.pos));
-        }
-        let start = self.pos;
-        self.pos += n;
-        Ok(&self.bytes[start..self.pos])
-    }
-
-    fn u8(&mut self) -> Result<u8, String> {
-        if self.pos == self.bytes.len() {
-            return Err(format!("record truncated at byte {}", self.pos));
-        }
-        self.pos += 1;
-        Ok(self.bytes[self.pos - 1])
-    }
-
-    fn u32(&mut self) -> Result<u32, String> {
-        let b = self.take(4)?;
-        Ok(u32::from(b[0]) | u32::from(b[1]) << 8 | u32::from(b[2]) << 16 | u32::from(b[3]) << 24)
-    }
-
-    fn text(&mut self) -> Result<&'a str, String> {
-        let at = self.pos;
-        let len = self.u32()? as usize;
-        let bytes = self.take(len)?;
-        std::str::from_utf8(bytes).map_err(|_| format!("text at byte {at} is not UTF-8"))
-    }
-
+    // One bounds check per record and plain indexing: this crate is usually
+    // compiled without optimisation (as proc-macros are), where every small
+    // helper call would cost, and this runs once per token.
     fn record(&mut self) -> Result<Record<'a>, String> {
+        let bytes = self.bytes;
         let at = self.pos;
-        let tag = self.u8()?;
-        Ok(match tag {
+        let tag = bytes[at];
+        let body = at + 1;
+        let left = bytes.len() - body;
+        let truncated = |byte: usize| format!("record truncated at byte {byte}");
+        macro_rules! u32_at {
+            ($i:expr) => {
+                u32::from(bytes[$i])
+                    | u32::from(bytes[$i + 1]) << 8
+                    | u32::from(bytes[$i + 2]) << 16
+                    | u32::from(bytes[$i + 3]) << 24
+            };
+        }
+        let record = match tag {
             b'O' => {
-                let delimiter = self.u8()?;
+                if left < 13 {
+                    return Err(truncated(body));
+                }
+                let delimiter = bytes[body];
                 if delimiter > 3 {
                     return Err(format!("unknown delimiter {delimiter} at byte {at}"));
                 }
-                let (span, open, close) = (self.u32()?, self.u32()?, self.u32()?);
+                self.pos = body + 13;
                 self.depth += 1;
-                Record::Open { delimiter, span, open, close }
+                Record::Open {
+                    delimiter,
+                    span: u32_at!(body + 1),
+                    open: u32_at!(body + 5),
+                    close: u32_at!(body + 9),
+                }
             }
             b'C' => {
                 if self.depth == 0 {
                     return Err(format!("group close without an open group at byte {at}"));
                 }
+                self.pos = body;
                 self.depth -= 1;
                 Record::Close
             }
-            b'I' => {
-                let span = self.u32()?;
-                let text = self.text()?;
-                if !is_identifier(text) {
+            b'I' | b'L' => {
+                if left < 8 {
+                    return Err(truncated(if left < 4 { body } else { body + 4 }));
+                }
+                let span = u32_at!(body);
+                let len = u32_at!(body + 4) as usize;
+                let start = body + 8;
+                if len > left - 8 {
+                    return Err(truncated(start));
+                }
+                self.pos = start + len;
+                let Ok(text) = std::str::from_utf8(&bytes[start..start + len]) else {
+                    return Err(format!("text at byte {} is not UTF-8", body + 4));
+                };
+                if tag == b'L' {
+                    Record::Literal { span, text }
+                } else if is_identifier(text) {
+                    Record::Ident { span, text }
+                } else {
                     return Err(format!("invalid identifier `{text}` at byte {at}"));
                 }
-                Record::Ident { span, text }
             }
             b'P' => {
-                let span = self.u32()?;
-                let ch = self.u8()?;
-                if !PUNCT_CHARS.contains(&ch) {
+                if left < 6 {
+                    return Err(truncated(body));
+                }
+                let ch = bytes[body + 4];
+                if ch >= 0x80 || PUNCT[usize::from(ch)] == 0 {
                     return Err(format!("invalid punctuation byte {ch:#04x} at byte {at}"));
                 }
-                let joint = match self.u8()? {
+                let joint = match bytes[body + 5] {
                     0 => false,
                     1 => true,
                     s => return Err(format!("invalid spacing {s} at byte {at}")),
                 };
-                Record::Punct { span, ch: char::from(ch), joint }
+                self.pos = body + 6;
+                Record::Punct { span: u32_at!(body), ch: char::from(ch), joint }
             }
-            b'L' => {
-                let span = self.u32()?;
-                let text = self.text()?;
-                Record::Literal { span, text }
+            b'R' => {
+                if left < 4 {
+                    return Err(truncated(body));
+                }
+                self.pos = body + 4;
+                Record::Ref { id: u32_at!(body) }
             }
-            b'R' => Record::Ref { id: self.u32()? },
             _ => return Err(format!("unknown record tag {tag:#04x} at byte {at}")),
-        })
+        };
+        Ok(record)
     }
 }
+
+/// ASCII bytes by class: 1 punctuation, 2 identifier character.
+const CLASS: [u8; 128] = {
+    let mut t = [0u8; 128];
+    let mut i = 0;
+    while i < PUNCT_CHARS.len() {
+        t[PUNCT_CHARS[i] as usize] = 1;
+        i += 1;
+    }
+    let mut c = 0;
+    while c < 128 {
+        if (c as u8).is_ascii_alphanumeric() || c == b'_' as usize {
+            t[c] = 2;
+        }
+        c += 1;
+    }
+    t
+};
+const PUNCT: [u8; 128] = {
+    let mut t = [0u8; 128];
+    let mut i = 0;
+    while i < 128 {
+        t[i] = (CLASS[i] == 1) as u8;
+        i += 1;
+    }
+    t
+};
 
 impl<'a> Iterator for Records<'a> {
     type Item = Result<Record<'a>, String>;
@@ -426,7 +465,7 @@ fn is_identifier(text: &str) -> bool {
     let mut i = start;
     while i < bytes.len() {
         let b = bytes[i];
-        if b < 0x80 && b != b'_' && !b.is_ascii_alphanumeric() {
+        if b < 0x80 && CLASS[usize::from(b)] != 2 {
             return false;
         }
         i += 1;
