@@ -48,8 +48,9 @@ fn main() {
 
     // Build scripts and proc-macros are compiled without optimisation by
     // default, but the engine runs inside every compilation of the user's
-    // crate: -O1 makes it an order of magnitude faster than -O0 for a small
-    // part of the compile time of -O2.
+    // crate. -Og makes it about fifteen times faster than -O0 and still
+    // compiles faster than -O0 does (-O1 would be 1.7 times faster again at
+    // run time, but takes 40% longer to compile, in every clean build).
     let opt = std::env::var("OPT_LEVEL").unwrap_or_default();
     let optimise = opt.is_empty() || opt == "0";
 
@@ -66,7 +67,11 @@ fn main() {
                 scope.spawn(move || {
                     let mut build = cc::Build::new();
                     if optimise {
-                        build.opt_level(1);
+                        if build.get_compiler().is_like_msvc() {
+                            build.opt_level(1);
+                        } else {
+                            build.opt_level_str("g");
+                        }
                     }
                     // Debug information for the engine's templates would add
                     // more than half to its compile time, in every clean build.

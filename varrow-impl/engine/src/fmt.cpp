@@ -119,7 +119,6 @@ FmtArguments explicit_named_args(ParseStream& in) {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_word_char(char c) { return is_digit(c) || is_alpha(c) || c == '_'; }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
+#include <new>
 #include <vector>
 
 #include "token.hpp"
@@ -42,21 +42,55 @@ struct InternalFault {
 [[noreturn]] void internal_fault(const char* file, int line, const char* cond);
 #define VARROW_CHECK(cond) ((cond) ? void(0) : ::varrow::internal_fault(__FILE__, __LINE__, #cond))
 
+// A value or the error that prevented it. A plain tagged union: cheaper to
+// compile than std::variant, and it is instantiated for many types.
 template <class T>
 class [[nodiscard]] Expected {
  public:
-  Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Expected(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-  explicit operator bool() const { return v_.index() == 0; }
-  T& operator*() { return std::get<0>(v_); }
-  const T& operator*() const { return std::get<0>(v_); }
-  T* operator->() { return &std::get<0>(v_); }
-  const T* operator->() const { return &std::get<0>(v_); }
-  Error& error() { return std::get<1>(v_); }
-  const Error& error() const { return std::get<1>(v_); }
+  Expected(T value) : ok_(true) { new (&value_) T(std::move(value)); }      // NOLINT: implicit by design
+  Expected(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }  // NOLINT
+  Expected(Expected&& o) noexcept : ok_(o.ok_) { take(std::move(o)); }
+  Expected(const Expected& o) : ok_(o.ok_) {
+    if (ok_) new (&value_) T(o.value_);
+    else new (&error_) Error(o.error_);
+  }
+  Expected& operator=(Expected&& o) noexcept {
+    if (this != &o) {
+      destroy();
+      ok_ = o.ok_;
+      take(std::move(o));
+    }
+    return *this;
+  }
+  Expected& operator=(const Expected& o) {
+    if (this != &o) *this = Expected(o);
+    return *this;
+  }
+  ~Expected() { destroy(); }
+
+  explicit operator bool() const { return ok_; }
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+  Error& error() { return error_; }
+  const Error& error() const { return error_; }
 
  private:
-  std::variant<T, Error> v_;
+  void take(Expected&& o) {
+    if (ok_) new (&value_) T(std::move(o.value_));
+    else new (&error_) Error(std::move(o.error_));
+  }
+  void destroy() {
+    if (ok_) value_.~T();
+    else error_.~Error();
+  }
+
+  bool ok_;
+  union {
+    T value_;
+    Error error_;
+  };
 };
 
 struct Ok {};

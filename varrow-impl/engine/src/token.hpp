@@ -25,6 +25,8 @@ enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 enum class Kind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // The characters of a delimiter; an invisible group has none (0).
 constexpr char open_char(Delimiter d) {
   return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : d == Delimiter::Brace ? '{' : 0;
