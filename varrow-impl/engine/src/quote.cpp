@@ -90,15 +90,4 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
   }
 }
 
-void append_spanned(TokenStream& out, TokenRange r, Span span) {
-  std::size_t first = out.toks.size();
-  out.append(r);
-  for (std::size_t i = first; i < out.toks.size(); ++i) {
-    Token& t = out.toks[i];
-    t.span = span;
-    t.open = t.close = span;
-    t.verbatim = false;
-  }
-}
-
 }  // namespace varrow

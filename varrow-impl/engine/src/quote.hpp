@@ -40,7 +40,4 @@ class Template {
   TokenStream toks_;  // holes are kept as an Ident token with `hole` set
 };
 
-// Copies a balanced run with every token given `span` (groups too).
-void append_spanned(TokenStream& out, TokenRange r, Span span);
-
 }  // namespace varrow

@@ -487,11 +487,6 @@ Error ParseStream::expected(std::string_view what) const {
 
 Error ParseStream::error(std::string message) const { return error_at(span(), std::move(message)); }
 
-Status ParseStream::check_depth() const {
-  if (depth_ > kMaxDepth) return error("item is nested too deeply for #[derive(Error)]");
-  return Ok{};
-}
-
 bool Lookahead::peek_lit_str() {
   if (s_.peek_lit_kind(LitKind::Str)) return true;
   names_.emplace_back("string literal");
@@ -501,12 +496,6 @@ bool Lookahead::peek_lit_str() {
 bool Lookahead::peek_word(std::string_view w) {
   if (s_.peek_word(w)) return true;
   names_.push_back("`" + std::string(w) + "`");
-  return false;
-}
-
-bool Lookahead::peek_punct(char c) {
-  if (s_.peek_punct(c)) return true;
-  names_.push_back(std::string("`") + c + "`");
   return false;
 }
 

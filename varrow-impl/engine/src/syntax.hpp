@@ -188,8 +188,7 @@ class ParseStream {
   // "expected X" at the next token, or "unexpected end of input, expected X".
   [[nodiscard]] Error expected(std::string_view what) const;
   [[nodiscard]] Error error(std::string message) const;
-  // An error when nesting is too deep; `nested()` gives a stream one level in.
-  [[nodiscard]] Status check_depth() const;
+  // A stream one nesting level in.
   [[nodiscard]] ParseStream nested(const Token* begin, const Token* end, Span end_span) const {
     return {begin, end, end_span, depth_ + 1};
   }
@@ -207,7 +206,6 @@ class Lookahead {
   explicit Lookahead(const ParseStream& s) : s_(s) {}
   bool peek_lit_str();
   bool peek_word(std::string_view w);  // displayed as `w`
-  bool peek_punct(char c);             // displayed as `c`
   [[nodiscard]] Error error() const;
 
  private:

@@ -59,8 +59,6 @@ struct Token {
   [[nodiscard]] bool is_open(Delimiter d) const { return kind == Kind::Open && delim == d; }
   [[nodiscard]] bool is_close() const { return kind == Kind::Close; }
   [[nodiscard]] bool joint() const { return spacing == Spacing::Joint; }
-  // The first and the last span of this token tree (a group's whole span).
-  [[nodiscard]] Span first_span() const { return span; }
 };
 
 // A balanced run of tokens inside some stream that outlives the view.
