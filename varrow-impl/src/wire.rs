@@ -11,12 +11,18 @@
 //! | `P`    | span `u32`, character `u8`, spacing `u8`        |
 //! | `L`    | span `u32`, length `u32`, literal source text   |
 //! | `R`    | id `u32` (output only: an input leaf, unchanged) |
+//! | `S`    | length `u32`, source text (output only: whole token trees, all with the call-site span) |
 //!
 //! Every span the encoder meets is pushed into a table; its id is its index
 //! plus one, and id 0 stands for `Span::call_site()`. A group pushes three
 //! spans (the whole group, its opening and its closing delimiter); each leaf
 //! token pushes one, so a leaf's id also names the token itself, which is
 //! what lets the engine send an input token back by reference.
+//!
+//! Most of an expansion is fixed code with the call-site span. The engine
+//! sends such runs as text, which one call to the compiler's lexer turns into
+//! a token stream: far cheaper than building every token here, one bridge
+//! call after another.
 //!
 //! Both directions walk the trees with explicit stacks, so nesting depth is
 //! bounded by memory, not by the thread's stack.
@@ -26,7 +32,7 @@ use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing,
 use proc_macro::{TokenStream, TokenTree};
 
 /// The wire format version, `VARROW_WIRE_VERSION` in `abi.h`.
-const VERSION: u8 = 1;
+const VERSION: u8 = 2;
 
 const VARROW_OK: c_int = 0;
 
@@ -162,11 +168,38 @@ fn delimiter_from_code(code: u8) -> Delimiter {
     }
 }
 
-/// A group being rebuilt while decoding.
+/// A group (or the whole output) being rebuilt while decoding: the trees
+/// since the last text run, and the streams before them.
 struct Frame {
     delimiter: Delimiter,
     span: Span,
     trees: Vec<TokenTree>,
+    streams: Vec<TokenStream>,
+}
+
+impl Frame {
+    fn new(delimiter: Delimiter, span: Span) -> Self {
+        Frame { delimiter, span, trees: Vec::new(), streams: Vec::new() }
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.streams.push(trees.into_iter().collect());
+        }
+        self.streams.push(stream);
+    }
+
+    fn finish(mut self) -> TokenStream {
+        if self.streams.is_empty() {
+            return self.trees.into_iter().collect();
+        }
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.streams.push(trees.into_iter().collect());
+        }
+        self.streams.into_iter().collect()
+    }
 }
 
 fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
@@ -176,8 +209,9 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
             _ => input.spans.get(id as usize - 1).copied().ok_or_else(|| unknown_span(id)),
         }
     };
-    let mut top: Vec<TokenTree> = Vec::new();
-    let mut stack: Vec<Frame> = Vec::new();
+    // The bottom frame is the output itself; `Records` keeps the groups
+    // balanced, so it is never popped.
+    let mut stack: Vec<Frame> = vec![Frame::new(Delimiter::None, Span::call_site())];
     for record in Records::new(bytes)? {
         let tree = match record? {
             Record::Open { delimiter, span, open, close } => {
@@ -186,19 +220,25 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
                 span_of(open)?;
                 span_of(close)?;
                 let span = span_of(span)?;
-                stack.push(Frame {
-                    delimiter: delimiter_from_code(delimiter),
-                    span,
-                    trees: Vec::new(),
-                });
+                stack.push(Frame::new(delimiter_from_code(delimiter), span));
                 continue;
             }
             Record::Close => {
                 // `Records` guarantees that every close has an open.
-                let frame = stack.pop().ok_or("group close without an open group")?;
-                let mut group = Group::new(frame.delimiter, frame.trees.into_iter().collect());
-                group.set_span(frame.span);
+                if stack.len() < 2 {
+                    return Err("group close without an open group".to_owned());
+                }
+                let frame = stack.pop().expect("an open group");
+                let (delimiter, span) = (frame.delimiter, frame.span);
+                let mut group = Group::new(delimiter, frame.finish());
+                group.set_span(span);
                 TokenTree::Group(group)
+            }
+            Record::Text { text } => {
+                let stream: TokenStream =
+                    text.parse().map_err(|_| format!("invalid token text `{text}`"))?;
+                stack.last_mut().expect("the output frame").push_stream(stream);
+                continue;
             }
             Record::Ident { span, text } => {
                 let span = span_of(span)?;
@@ -233,12 +273,12 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
                 }
             }
         };
-        match stack.last_mut() {
-            Some(frame) => frame.trees.push(tree),
-            None => top.push(tree),
-        }
+        stack.last_mut().expect("the output frame").trees.push(tree);
     }
-    Ok(top.into_iter().collect())
+    match stack.pop() {
+        Some(output) if stack.is_empty() => Ok(output.finish()),
+        _ => Err("groups not closed at the end of the output".to_owned()),
+    }
 }
 
 fn unknown_span(id: u32) -> String {
@@ -284,6 +324,7 @@ enum Record<'a> {
     Punct { span: u32, ch: char, joint: bool },
     Literal { span: u32, text: &'a str },
     Ref { id: u32 },
+    Text { text: &'a str },
 }
 
 /// Reads the records of an encoded stream, checking the version byte, the
@@ -372,6 +413,21 @@ impl<'a> Records<'a> {
                 } else {
                     return Err(format!("invalid identifier `{text}` at byte {at}"));
                 }
+            }
+            b'S' => {
+                if left < 4 {
+                    return Err(truncated(body));
+                }
+                let len = u32_at!(body) as usize;
+                let start = body + 4;
+                if len > left - 4 {
+                    return Err(truncated(start));
+                }
+                self.pos = start + len;
+                let Ok(text) = std::str::from_utf8(&bytes[start..start + len]) else {
+                    return Err(format!("text at byte {start} is not UTF-8"));
+                };
+                Record::Text { text }
             }
             b'P' => {
                 if left < 6 {
@@ -492,6 +548,9 @@ mod tests {
         put_close(&mut out);
         out.push(b'R');
         put_u32(&mut out, 0x0102_0304);
+        out.push(b'S');
+        put_u32(&mut out, 7);
+        out.extend_from_slice(b"a :: b;");
         assert_eq!(
             records(&out).unwrap(),
             [
@@ -501,6 +560,7 @@ mod tests {
                 Record::Literal { span: 3, text: "\"é\\n\"" },
                 Record::Close,
                 Record::Ref { id: 0x0102_0304 },
+                Record::Text { text: "a :: b;" },
             ]
         );
     }
@@ -544,29 +604,31 @@ mod tests {
     fn malformed_buffers_are_rejected() {
         let cases: &[(&str, &[u8], &str)] = &[
             ("empty", &[], "empty buffer"),
-            ("version", &[2], "version 2, expected 1"),
-            ("unknown tag", &[1, b'X'], "unknown record tag 0x58 at byte 1"),
-            ("truncated u32", &[1, b'R', 1, 0, 0], "truncated at byte 2"),
-            ("truncated text", &[1, b'I', 1, 0, 0, 0, 5, 0, 0, 0, b'a'], "truncated at byte 10"),
-            ("huge length", &[1, b'L', 1, 0, 0, 0, 255, 255, 255, 255], "truncated"),
-            ("not utf-8", &[1, b'L', 1, 0, 0, 0, 1, 0, 0, 0, 0xff], "not UTF-8"),
+            ("version", &[1], "version 1, expected 2"),
+            ("unknown tag", &[2, b'X'], "unknown record tag 0x58 at byte 1"),
+            ("truncated u32", &[2, b'R', 1, 0, 0], "truncated at byte 2"),
+            ("truncated text", &[2, b'I', 1, 0, 0, 0, 5, 0, 0, 0, b'a'], "truncated at byte 10"),
+            ("huge length", &[2, b'L', 1, 0, 0, 0, 255, 255, 255, 255], "truncated"),
+            ("not utf-8", &[2, b'L', 1, 0, 0, 0, 1, 0, 0, 0, 0xff], "not UTF-8"),
+            ("truncated run", &[2, b'S', 3, 0, 0, 0, b'a'], "truncated at byte 6"),
+            ("run not utf-8", &[2, b'S', 1, 0, 0, 0, 0xc0], "not UTF-8"),
             (
                 "bad ident",
-                &[1, b'I', 1, 0, 0, 0, 2, 0, 0, 0, b'1', b'a'],
+                &[2, b'I', 1, 0, 0, 0, 2, 0, 0, 0, b'1', b'a'],
                 "invalid identifier `1a`",
             ),
-            ("empty ident", &[1, b'I', 1, 0, 0, 0, 0, 0, 0, 0], "invalid identifier ``"),
-            ("bad punct", &[1, b'P', 1, 0, 0, 0, b'a', 0], "invalid punctuation byte 0x61"),
-            ("bad spacing", &[1, b'P', 1, 0, 0, 0, b'+', 2], "invalid spacing 2"),
+            ("empty ident", &[2, b'I', 1, 0, 0, 0, 0, 0, 0, 0], "invalid identifier ``"),
+            ("bad punct", &[2, b'P', 1, 0, 0, 0, b'a', 0], "invalid punctuation byte 0x61"),
+            ("bad spacing", &[2, b'P', 1, 0, 0, 0, b'+', 2], "invalid spacing 2"),
             (
                 "bad delimiter",
-                &[1, b'O', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                &[2, b'O', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
                 "unknown delimiter 4",
             ),
-            ("stray close", &[1, b'C'], "close without an open group"),
+            ("stray close", &[2, b'C'], "close without an open group"),
             (
                 "unclosed",
-                &[1, b'O', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                &[2, b'O', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
                 "1 group(s) not closed",
             ),
         ];
@@ -580,7 +642,7 @@ mod tests {
 
     #[test]
     fn reading_stops_after_the_first_error() {
-        let mut it = Records::new(&[1, b'X', b'C']).unwrap();
+        let mut it = Records::new(&[2, b'X', b'C']).unwrap();
         assert!(matches!(it.next(), Some(Err(_))));
         assert!(it.next().is_none());
     }

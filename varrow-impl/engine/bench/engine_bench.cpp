@@ -73,7 +73,7 @@ BENCHMARK(BM_Expand_200FieldStruct);
 void run_model(benchmark::State& state, const std::vector<std::uint8_t>& wire) {
   for (auto _ : state) {
     std::string why;
-    auto tokens = decode(wire.data(), wire.size(), &why);
+    auto tokens = decode_input(wire.data(), wire.size(), &why);
     auto item = syntax::parse_derive_input(*tokens);
     auto input = Input::from_parsed(*item);
     benchmark::DoNotOptimize(input);

@@ -1,7 +1,8 @@
 // The C entry, the way the compiler drives it. The first byte picks how the
 // rest is read:
 //   even: Rust text, lexed and encoded as the compiler would send it; the
-//         engine must answer with tokens that decode against that input;
+//         engine must answer with tokens that decode against that input and
+//         print as the expansion itself does (text runs lex back exactly);
 //   odd:  raw bytes handed to the entry as they are; it must answer, and
 //         never crash, with tokens or a refusal.
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include <string_view>
 
 #include "abi.hpp"
+#include "expand.hpp"
 #include "lexer.hpp"
+#include "printer.hpp"
 #include "varrow/abi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,13 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (lexed.error) return 0;
   std::vector<std::uint8_t> wire = varrow::encode_input(lexed.tokens);
   std::string why;
-  auto sent = varrow::decode(wire.data(), wire.size(), &why);
+  auto sent = varrow::decode_input(wire.data(), wire.size(), &why);
   if (!sent) std::abort();
   varrow_buf out{nullptr, 0};
   int status = varrow_expand(wire.data(), wire.size(), &out);
   if (status != VARROW_OK) std::abort();
-  auto back = varrow::decode(out.ptr, out.len, &why, &*sent);
+  auto back = varrow::decode_output(out.ptr, out.len, &why, &*sent);
   varrow_free(out);
   if (!back) std::abort();
+  if (varrow::print(*back) != varrow::print(varrow::run_derive(*sent).tokens)) std::abort();
   return 0;
 }

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "abi.hpp"
 #include "expand.hpp"
+#include "lexer.hpp"
+#include "printer.hpp"
 #include "syntax.hpp"
 
 namespace varrow {
@@ -41,23 +44,65 @@ class Reader {
   const std::uint8_t* end_;
 };
 
+// Writes into one malloc'd buffer, which is handed to the caller as it is.
+// Writes go through a raw pointer after one capacity check, so they cost
+// little even when the engine is built with little optimisation.
 class Writer {
  public:
-  std::vector<std::uint8_t> buf;
-  void u8(std::uint8_t v) { buf.push_back(v); }
+  Writer() = default;
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() { std::free(buf_); }
+
+  // Makes room for `n` more bytes; throws std::bad_alloc when memory is out.
+  void reserve(std::size_t n) {
+    if (cap_ - len_ >= n) return;
+    std::size_t cap = cap_ < 64 ? 64 : cap_;
+    while (cap - len_ < n) cap *= 2;
+    auto* p = static_cast<std::uint8_t*>(std::realloc(buf_, cap));
+    if (!p) throw std::bad_alloc();
+    buf_ = p;
+    cap_ = cap;
+  }
+  // The writes below need room reserved first.
+  void u8(std::uint8_t v) { buf_[len_++] = v; }
   void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) buf.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    std::uint8_t* p = buf_ + len_;
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+    len_ += 4;
   }
-  void text(const std::string& s) {
+  void text(std::string_view s) {
     u32(static_cast<std::uint32_t>(s.size()));
-    buf.insert(buf.end(), s.begin(), s.end());
+    if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
+    len_ += s.size();
   }
+  [[nodiscard]] std::size_t size() const { return len_; }
+  [[nodiscard]] const std::uint8_t* data() const { return buf_; }
+
+  // Gives up the buffer: {nullptr, 0} when nothing was written.
+  varrow_buf release() {
+    varrow_buf out{buf_, len_};
+    buf_ = nullptr;
+    len_ = cap_ = 0;
+    return out;
+  }
+
+ private:
+  std::uint8_t* buf_ = nullptr;
+  std::size_t len_ = 0, cap_ = 0;
 };
 
 }  // namespace
 
-std::optional<TokenStream> decode(const std::uint8_t* data, std::size_t len, std::string* why,
-                                  const TokenStream* input) {
+namespace {
+
+// Reads records into `s`. Output streams may hold text runs ('S'), which are
+// lexed back here, and references to the leaves of `input` ('R').
+std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t len, std::string* why,
+                                        const TokenStream* input, bool output) {
   // Leaves of the input by span id, for 'R' records.
   std::vector<const Token*> by_id;
   if (input) {
@@ -107,9 +152,23 @@ std::optional<TokenStream> decode(const std::uint8_t* data, std::size_t len, std
         if (ok) s.toks.push_back(std::move(t));
         break;
       }
+      case 'S': {
+        std::uint32_t n = 0;
+        ok = output && r.u32(n) && r.bytes(n, t.text);
+        if (!ok) break;
+        Lexed run = lex(t.text);
+        ok = !run.error && !run.tokens.empty();
+        if (!ok) break;
+        for (Token& tok : run.tokens.toks) {
+          tok.span = tok.open = tok.close = kCallSite;
+          tok.verbatim = tok.kind != Kind::Open && tok.kind != Kind::Close;
+        }
+        s.append(run.tokens);
+        break;
+      }
       case 'R': {
         std::uint32_t id = 0;
-        ok = r.u32(id) && id < by_id.size() && by_id[id];
+        ok = output && r.u32(id) && id < by_id.size() && by_id[id];
         if (ok) s.toks.push_back(*by_id[id]);
         break;
       }
@@ -140,75 +199,154 @@ std::optional<TokenStream> decode(const std::uint8_t* data, std::size_t len, std
   return s;
 }
 
-namespace {
+// Fewer flat tokens than this are sent as records even when they could go as
+// a text run: the compiler's cost of lexing a run is then no longer paid back.
+constexpr std::size_t kMinRun = 3;
 
-// Writes the records of `s`. With `fresh_ids` every span gets a new id,
-// 1, 2, ..., in the order the compiler side numbers them; otherwise the
-// tokens' own ids are written and verbatim leaves go back by reference.
-std::vector<std::uint8_t> write_records(const TokenStream& s, bool fresh_ids) {
-  Writer w;
-  w.buf.reserve(s.toks.size() * 8 + 1);
-  w.u8(VARROW_WIRE_VERSION);
-  std::uint32_t next = 1;
-  auto id = [&](Span span) { return fresh_ids ? next++ : span.id; };
-  for (const Token& t : s.toks) {
+// Whether each token can travel inside a text run: a leaf with the call-site
+// span (other than a negative literal, which text would split in two), or a
+// group with visible delimiters, call-site spans and only such tokens inside.
+// A group's Close gets its Open's answer.
+std::vector<std::uint8_t> runnable(const TokenStream& s) {
+  std::vector<std::uint8_t> ok(s.toks.size(), 1);
+  std::vector<std::size_t> open;  // enclosing groups
+  for (std::size_t i = 0; i < s.toks.size(); ++i) {
+    const Token& t = s.toks[i];
+    bool plain = true;
     switch (t.kind) {
-      case Kind::Open: {
-        w.u8('O');
-        w.u8(static_cast<std::uint8_t>(t.delim));
-        std::uint32_t whole = id(t.span), open = id(t.open), close = id(t.close);
-        w.u32(whole);
-        w.u32(open);
-        w.u32(close);
-        break;
-      }
+      case Kind::Open:
+        open.push_back(i);
+        ok[i] = t.delim != Delimiter::None && t.span == kCallSite && t.open == kCallSite && t.close == kCallSite;
+        continue;
       case Kind::Close:
-        w.u8('C');
+        ok[i] = ok[open.back()];
+        plain = ok[i];
+        open.pop_back();
         break;
-      case Kind::Ident:
       case Kind::Literal:
-        if (!fresh_ids && t.verbatim && t.span.id != 0) {
-          w.u8('R');
-          w.u32(t.span.id);
-        } else {
-          w.u8(t.kind == Kind::Ident ? 'I' : 'L');
-          w.u32(id(t.span));
-          w.text(t.text);
-        }
+        plain = t.span == kCallSite && !t.text.empty() && t.text[0] != '-';
         break;
-      case Kind::Punct:
-        w.u8('P');
-        w.u32(id(t.span));
-        w.u8(static_cast<std::uint8_t>(t.ch));
-        w.u8(t.joint() ? 1 : 0);
+      default:
+        plain = t.span == kCallSite;
         break;
     }
+    ok[i] = plain;
+    if (!plain && !open.empty()) ok[open.back()] = 0;
   }
-  return std::move(w.buf);
+  return ok;
 }
+
+void write_record(Writer& w, const Token& t, std::uint32_t (*id)(Span, std::uint32_t&), std::uint32_t& next,
+                  bool refs) {
+  switch (t.kind) {
+    case Kind::Open:
+      w.reserve(14);
+      w.u8('O');
+      w.u8(static_cast<std::uint8_t>(t.delim));
+      w.u32(id(t.span, next));
+      w.u32(id(t.open, next));
+      w.u32(id(t.close, next));
+      break;
+    case Kind::Close:
+      w.reserve(1);
+      w.u8('C');
+      break;
+    case Kind::Ident:
+    case Kind::Literal:
+      if (refs && t.verbatim && t.span.id != 0) {
+        w.reserve(5);
+        w.u8('R');
+        w.u32(t.span.id);
+      } else {
+        w.reserve(9 + t.text.size());
+        w.u8(t.kind == Kind::Ident ? 'I' : 'L');
+        w.u32(id(t.span, next));
+        w.text(t.text);
+      }
+      break;
+    case Kind::Punct:
+      w.reserve(7);
+      w.u8('P');
+      w.u32(id(t.span, next));
+      w.u8(static_cast<std::uint8_t>(t.ch));
+      w.u8(t.joint() ? 1 : 0);
+      break;
+  }
+}
+
+std::uint32_t own_id(Span span, std::uint32_t&) { return span.id; }
+std::uint32_t fresh_id(Span, std::uint32_t& next) { return next++; }
+
+// The engine's answer: runs of call-site tokens go as text, verbatim leaves
+// by reference, everything else as records.
+void write_output(Writer& w, const TokenStream& s) {
+  const std::vector<std::uint8_t> ok = runnable(s);
+  const std::size_t n = s.toks.size();
+  w.reserve(1 + n * 4);
+  w.u8(VARROW_WIRE_VERSION);
+  std::uint32_t unused = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && ok[j] && s.toks[j].kind != Kind::Close) j += tree_size(s.toks[j]);
+    if (j - i >= kMinRun) {
+      std::string text = print(TokenRange{s.toks.data() + i, s.toks.data() + j});
+      w.reserve(5 + text.size());
+      w.u8('S');
+      w.text(text);
+      i = j;
+      continue;
+    }
+    if (j == i) j = i + 1;
+    for (; i < j; ++i) write_record(w, s.toks[i], own_id, unused, true);
+  }
+}
+
+// The compiler side's encoding of an item: every span gets a new id, 1, 2,
+// ..., in the order that side numbers them.
+void write_input(Writer& w, const TokenStream& s) {
+  w.reserve(1 + s.toks.size() * 8);
+  w.u8(VARROW_WIRE_VERSION);
+  std::uint32_t next = 1;
+  for (const Token& t : s.toks) write_record(w, t, fresh_id, next, false);
+}
+
+std::vector<std::uint8_t> to_vector(const Writer& w) { return {w.data(), w.data() + w.size()}; }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode(const TokenStream& s) { return write_records(s, false); }
+std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, std::string* why) {
+  return read_records(data, len, why, nullptr, false);
+}
 
-std::vector<std::uint8_t> encode_input(const TokenStream& s) { return write_records(s, true); }
+std::optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, std::string* why,
+                                         const TokenStream* input) {
+  return read_records(data, len, why, input, true);
+}
+
+std::vector<std::uint8_t> encode(const TokenStream& s) {
+  Writer w;
+  write_output(w, s);
+  return to_vector(w);
+}
+
+std::vector<std::uint8_t> encode_input(const TokenStream& s) {
+  Writer w;
+  write_input(w, s);
+  return to_vector(w);
+}
 
 }  // namespace varrow
 
 namespace {
 
-int hand_over(const std::vector<std::uint8_t>& bytes, varrow_buf* out) {
-  auto* p = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-  if (!p) return VARROW_INTERNAL;
-  if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
-  out->ptr = p;
-  out->len = bytes.size();
-  return VARROW_OK;
-}
-
 int hand_over_message(const std::string& message, int status, varrow_buf* out) {
-  std::vector<std::uint8_t> bytes(message.begin(), message.end());
-  return hand_over(bytes, out) == VARROW_OK ? status : VARROW_INTERNAL;
+  auto* p = static_cast<std::uint8_t*>(std::malloc(message.empty() ? 1 : message.size()));
+  if (!p) return VARROW_INTERNAL;
+  if (!message.empty()) std::memcpy(p, message.data(), message.size());
+  out->ptr = p;
+  out->len = message.size();
+  return status;
 }
 
 }  // namespace
@@ -219,7 +357,7 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
   out->len = 0;
   try {
     std::string why;
-    auto input = varrow::decode(in, in ? len : 0, &why);
+    auto input = varrow::decode_input(in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
     varrow::TokenStream tokens;
     try {
@@ -229,7 +367,10 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
       // implementations to: the error alone.
       varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(tokens);
     }
-    return hand_over(varrow::encode(tokens), out);
+    varrow::Writer w;
+    varrow::write_output(w, tokens);
+    *out = w.release();
+    return VARROW_OK;
   } catch (const std::bad_alloc&) {
     return hand_over_message("varrow internal error: out of memory", VARROW_INTERNAL, out);
   } catch (...) {

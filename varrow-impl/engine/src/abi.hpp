@@ -11,13 +11,17 @@
 
 namespace varrow {
 
-// Decodes an encoded token stream; the leaves are marked verbatim. A stream
-// the engine produced may refer back to leaves of the `input` it was given
-// ('R' records); without `input` such a stream does not decode. On failure
-// returns nullopt and sets `why`.
-std::optional<TokenStream> decode(const std::uint8_t* data, std::size_t len, std::string* why,
-                                  const TokenStream* input = nullptr);
-// Encodes a token stream; verbatim leaves go back by reference.
+// Decodes an item encoded as the compiler side sends it; the leaves are
+// marked verbatim. On failure returns nullopt and sets `why`.
+std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, std::string* why);
+// Decodes an answer of the engine: text runs are lexed back (call-site spans)
+// and references resolve to the leaves of `input`, the stream the engine was
+// given (without it, a reference does not decode). On failure returns
+// nullopt and sets `why`.
+std::optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, std::string* why,
+                                         const TokenStream* input = nullptr);
+// Encodes an answer of the engine: runs of call-site tokens as text, verbatim
+// leaves by reference, the rest as records.
 std::vector<std::uint8_t> encode(const TokenStream& s);
 // Encodes with fresh span ids 1..n, as the compiler side does; used to turn
 // a lexed item into the engine's input format.

@@ -99,12 +99,12 @@ Expected<Input> Input::from_parsed(const syntax::DeriveInput& item) {
     case syntax::DeriveInput::Kind::Struct: {
       auto s = Struct::from_parsed(item);
       if (!s) return s.error();
-      return Input{std::move(*s)};
+      return Input{std::move(*s), std::nullopt};
     }
     case syntax::DeriveInput::Kind::Enum: {
       auto e = Enum::from_parsed(item);
       if (!e) return e.error();
-      return Input{std::move(*e)};
+      return Input{std::nullopt, std::move(*e)};
     }
     case syntax::DeriveInput::Kind::Union:
       break;

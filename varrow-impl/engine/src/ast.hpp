@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
+#include <optional>
 #include <vector>
 
 #include "attr.hpp"
@@ -86,7 +86,9 @@ struct Enum {
 };
 
 struct Input {
-  std::variant<Struct, Enum> item;
+  // Exactly one of the two is set.
+  std::optional<Struct> struct_item;
+  std::optional<Enum> enum_item;
 
   static Expected<Input> from_parsed(const syntax::DeriveInput& item);
 };

@@ -1,6 +1,5 @@
 #include "attr.hpp"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
@@ -19,8 +18,17 @@ void trait_to_tokens(Trait t, TokenStream& out) {
 
 void Display::add_field_trait(std::uint32_t field, Trait trait) {
   FieldTrait ft{field, trait};
-  auto it = std::lower_bound(field_traits.begin(), field_traits.end(), ft);
-  if (it == field_traits.end() || *it != ft) field_traits.insert(it, ft);
+  // Binary search for the first entry not below `ft`.
+  std::size_t lo = 0, hi = field_traits.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (field_traits[mid] < ft)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == field_traits.size() || field_traits[lo] != ft)
+    field_traits.insert(field_traits.begin() + static_cast<std::ptrdiff_t>(lo), ft);
 }
 
 void Display::to_tokens(TokenStream& out) const {
@@ -115,7 +123,9 @@ bool starts_expression(const Token& t) {
   if (t.is_ident()) {
     static constexpr std::array<std::string_view, 8> kWords = {"break", "continue", "if",     "in",
                                                                "match", "mut",      "return", "while"};
-    return std::find(kWords.begin(), kWords.end(), t.text) != kWords.end();
+    for (std::string_view w : kWords)
+      if (t.text == w) return true;
+    return false;
   }
   if (t.kind == Kind::Punct) {
     static constexpr std::string_view kOperators = "+&!^,/=><|%;*-";

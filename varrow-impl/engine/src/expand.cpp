@@ -1,6 +1,5 @@
 #include "expand.hpp"
 
-#include <algorithm>
 #include <new>
 #include <string>
 
@@ -59,8 +58,8 @@ Expected<TokenStream> try_expand(const syntax::DeriveInput& item) {
   if (!input) return input.error();
   auto valid = validate(*input);
   if (!valid) return valid.error();
-  if (auto* s = std::get_if<Struct>(&input->item)) return impl_struct(std::move(*s));
-  return impl_enum(std::move(std::get<Enum>(input->item)));
+  if (input->struct_item) return impl_struct(std::move(*input->struct_item));
+  return impl_enum(std::move(*input->enum_item));
 }
 
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {

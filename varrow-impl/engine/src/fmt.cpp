@@ -1,9 +1,6 @@
 #include "fmt.hpp"
 
-#include <algorithm>
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "ast.hpp"
@@ -177,19 +174,29 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields) {
   const std::string_view text = *value;
   const Span span = lit.span;
 
-  std::unordered_set<std::string> named;
+  NameSet named;
   {
     ParseStream in = ParseStream::of(display.args);
-    FmtArguments explicit_args = explicit_named_args(in);
-    named.insert(explicit_args.named.begin(), explicit_args.named.end());
+    named = std::move(explicit_named_args(in).named);
   }
 
-  std::unordered_map<std::string_view, std::uint32_t> by_name;
-  std::unordered_map<std::uint32_t, std::uint32_t> by_index;
+  // Fields by member: a named member by its name (the last field of a name
+  // wins), a positional one by its index.
+  constexpr std::uint32_t kNone = NameSet::npos;
+  NameSet names;
+  std::vector<std::uint32_t> field_of_name;
+  std::vector<std::uint32_t> by_index(fields.size(), kNone);
   for (std::uint32_t i = 0; i < fields.size(); ++i) {
     const Member& m = fields[i].member;
-    if (m.is_named()) by_name.insert_or_assign(std::string_view(m.ident), i);
-    else by_index.insert_or_assign(m.index, i);
+    if (m.is_named()) {
+      const std::uint32_t k = names.add(m.ident);
+      if (k == field_of_name.size())
+        field_of_name.push_back(i);
+      else
+        field_of_name[k] = i;
+    } else if (m.index < by_index.size()) {
+      by_index[m.index] = i;
+    }
   }
 
   TokenStream args = display.args;
@@ -232,12 +239,12 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields) {
         display.needs_formatting = needs_formatting;
         return;
       }
-      auto it = by_index.find(*index);
-      if (it == by_index.end()) {  // a positional reference to the explicit arguments
+      if (*index >= by_index.size() || by_index[*index] == kNone) {
+        // a positional reference to the explicit arguments
         out.append(digits);
         continue;
       }
-      field = it->second;
+      field = by_index[*index];
       value_ident = '_';
       value_ident += std::to_string(*index);
     } else if (is_alpha(text[pos]) || text[pos] == '_') {
@@ -247,8 +254,7 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields) {
         return;
       }
       pos = text.size() - cursor.size();
-      auto it = by_name.find(*ident);
-      if (it != by_name.end()) field = it->second;
+      if (std::uint32_t k = names.find(*ident); k != kNone) field = field_of_name[k];
       value_ident = *ident;
     } else {
       continue;  // `{}`, `{:?}`: the explicit arguments in order
@@ -267,7 +273,7 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields) {
     std::string arg_name = value_ident;
     if (arg_name.rfind("r#", 0) == 0) arg_name.replace(0, 2, "r_");
     out += arg_name;
-    if (!named.insert(arg_name).second) continue;  // already passed
+    if (!named.insert(arg_name)) continue;  // already passed
 
     if (!trailing_comma) args.punct(',', Spacing::Alone, span);
     args.ident(arg_name, span);

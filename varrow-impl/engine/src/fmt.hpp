@@ -3,12 +3,12 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "attr.hpp"
+#include "names.hpp"
 #include "syntax.hpp"
 
 namespace varrow {
@@ -17,7 +17,7 @@ struct Field;
 
 // The explicitly named format arguments of one display attribute.
 struct FmtArguments {
-  std::set<std::string> named;  // identifiers as written (`r#type` is not `type`)
+  NameSet named;  // identifiers as written (`r#type` is not `type`)
 };
 
 // The names of the arguments written `name = value` in the argument tokens

@@ -1,7 +1,5 @@
 #include "generics.hpp"
 
-#include <algorithm>
-
 #include "printer.hpp"
 
 namespace varrow {
@@ -12,7 +10,9 @@ ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
 }
 
 bool ParamsInScope::contains(std::string_view name) const {
-  return std::find(names_.begin(), names_.end(), name) != names_.end();
+  for (const auto& n : names_)
+    if (n == name) return true;
+  return false;
 }
 
 bool ParamsInScope::intersects(const syntax::Type& ty) const {
@@ -47,14 +47,21 @@ std::uint64_t fnv1a(std::string_view s) {
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   std::string key = print(ty);
   std::uint64_t hash = fnv1a(key);
-  auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [&](const Entry& e) { return e.hash == hash && e.key == key; });
-  if (it == entries_.end()) {
-    entries_.push_back(Entry{std::move(key), hash, ty, {}, {}});
-    it = entries_.end() - 1;
+  Entry* entry = nullptr;
+  for (Entry& e : entries_) {
+    if (e.hash == hash && e.key == key) {
+      entry = &e;
+      break;
+    }
   }
+  if (!entry) {
+    entries_.push_back(Entry{std::move(key), hash, ty, {}, {}});
+    entry = &entries_.back();
+  }
+  Entry* it = entry;
   std::string printed = print(bound);
-  if (std::find(it->printed.begin(), it->printed.end(), printed) != it->printed.end()) return;
+  for (const std::string& p : it->printed)
+    if (p == printed) return;
   it->printed.push_back(std::move(printed));
   if (!it->bounds.empty()) it->bounds.punct('+');
   it->bounds.append(bound);

@@ -1,8 +1,6 @@
 #include "lexer.hpp"
 
-#include <algorithm>
 #include <cstddef>
-#include <limits>
 
 // The lexer follows the Rust compiler's tokenizer closely: the same rules
 // decide lifetime versus character literal, where a number ends and which
@@ -21,10 +19,17 @@ std::optional<ByteRange> SourceMap::range(Span s) const {
 }
 
 LineCol SourceMap::line_col(std::uint32_t offset) const {
-  auto it = std::upper_bound(line_starts.begin(), line_starts.end(), offset);
-  if (it == line_starts.begin()) return {1, offset + 1};
-  const auto line = static_cast<std::uint32_t>(it - line_starts.begin());
-  return {line, offset - *(it - 1) + 1};
+  // The number of line starts at or before `offset` is the line.
+  std::size_t lo = 0, hi = line_starts.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (line_starts[mid] <= offset)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return {1, offset + 1};
+  return {static_cast<std::uint32_t>(lo), offset - line_starts[lo - 1] + 1};
 }
 
 namespace {
@@ -193,7 +198,7 @@ void Lexer::emit_punct(std::size_t offset, Spacing spacing) {
 }
 
 void Lexer::run() {
-  if (src_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  if (src_.size() >= UINT32_MAX) {
     fail("input is too large", 0);
     return;
   }

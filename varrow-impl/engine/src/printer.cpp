@@ -1,6 +1,5 @@
 #include "printer.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -234,7 +233,7 @@ void Pretty::emit(const Token& t, Sep sep) {
     case Sep::BlankLine: out_ += '\n'; [[fallthrough]];
     case Sep::Newline:
       out_ += '\n';
-      out_.append(std::min(indent_, kMaxIndent) * 4, ' ');
+      out_.append((indent_ < kMaxIndent ? indent_ : kMaxIndent) * 4, ' ');
       break;
   }
   const bool line_start = out_.empty() || sep == Sep::Newline || sep == Sep::BlankLine;

@@ -1,7 +1,5 @@
 #include "prop.hpp"
 
-#include <algorithm>
-
 #include "span.hpp"
 
 namespace varrow {
@@ -72,19 +70,25 @@ const Field* Variant::backtrace_field() const { return varrow::backtrace_field(f
 const Field* Variant::distinct_backtrace_field() const { return distinct(fields); }
 
 bool Enum::has_source() const {
-  return std::any_of(variants.begin(), variants.end(),
-                     [](const Variant& v) { return v.source_field() || v.attrs.transparent; });
+  for (const Variant& v : variants)
+    if (v.source_field() || v.attrs.transparent) return true;
+  return false;
 }
 
 bool Enum::has_backtrace() const {
-  return std::any_of(variants.begin(), variants.end(), [](const Variant& v) { return v.backtrace_field(); });
+  for (const Variant& v : variants)
+    if (v.backtrace_field()) return true;
+  return false;
 }
 
 bool Enum::has_display() const {
   if (attrs.display || attrs.transparent) return true;
-  if (std::any_of(variants.begin(), variants.end(), [](const Variant& v) { return v.attrs.display.has_value(); }))
-    return true;
-  return std::all_of(variants.begin(), variants.end(), [](const Variant& v) { return v.attrs.transparent.has_value(); });
+  bool all_transparent = true;
+  for (const Variant& v : variants) {
+    if (v.attrs.display) return true;
+    if (!v.attrs.transparent) all_transparent = false;
+  }
+  return all_transparent;
 }
 
 }  // namespace varrow

@@ -1,7 +1,5 @@
 #include "quote.hpp"
 
-#include <algorithm>
-
 #include "lexer.hpp"
 #include "syntax.hpp"
 
@@ -57,7 +55,7 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
   std::size_t extra = toks_.size();
   for (const Hole& h : holes) extra += h.tokens.size();
   std::size_t need = out.toks.size() + extra;
-  if (need > out.toks.capacity()) out.toks.reserve(std::max(need, 2 * out.toks.capacity()));
+  if (need > out.toks.capacity()) out.toks.reserve(need > 2 * out.toks.capacity() ? need : 2 * out.toks.capacity());
   std::size_t open[kMaxTemplateDepth + 1];
   std::size_t depth = 0;
   for (const Token& t : toks_.toks) {

@@ -1,10 +1,8 @@
 #include "scan_expr.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace varrow {
@@ -257,7 +255,16 @@ constexpr Row kReturn[] = {
 
 struct TableDef {
   Table id;
-  std::span<const Row> rows;
+  struct Rows {
+    const Row* first;
+    std::size_t count;
+    template <std::size_t N>
+    constexpr Rows(const Row (&rows)[N]) : first(rows), count(N) {}  // NOLINT: implicit by design
+    [[nodiscard]] constexpr const Row* begin() const { return first; }
+    [[nodiscard]] constexpr const Row* end() const { return first + count; }
+    [[nodiscard]] constexpr bool empty() const { return count == 0; }
+  };
+  Rows rows;
 };
 
 // Indexed by Table; each entry names itself so a misplaced one fails the build.
@@ -361,7 +368,9 @@ constexpr bool no_idle_cycle() {
       ends[idx(t.id)] = all;
     }
   }
-  return std::all_of(ends.begin(), ends.end(), [](bool b) { return b; });
+  for (bool b : ends)
+    if (!b) return false;
+  return true;
 }
 static_assert(no_idle_cycle());
 
@@ -450,7 +459,9 @@ bool is_expr_keyword(std::string_view w) {
   static constexpr std::array<std::string_view, 23> kWords = {
       "Self", "async", "box",    "break", "const", "continue", "crate", "false",  "for",   "if",    "let",   "loop",
       "match", "move", "return", "self",  "static", "super",   "true",  "try",    "unsafe", "while", "yield"};
-  return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+  for (std::string_view k : kWords)
+    if (k == w) return true;
+  return false;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "syntax.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -49,9 +48,21 @@ bool is_keyword(std::string_view s) {
       "match",    "mod",      "move",   "mut",     "override", "priv", "pub",     "ref",   "return",
       "self",     "static",   "struct", "super",   "trait",  "true",   "try",     "type",  "typeof",
       "unsafe",   "unsized",  "use",    "virtual", "where",  "while",  "yield"};
-  static_assert(std::is_sorted(kKeywords.begin(), kKeywords.end()));
+  static_assert([] {
+    for (std::size_t i = 1; i < kKeywords.size(); ++i)
+      if (!(kKeywords[i - 1] < kKeywords[i])) return false;
+    return true;
+  }());
   if (s.size() < 2 || s.size() > 8) return false;
-  return std::binary_search(kKeywords.begin(), kKeywords.end(), s);
+  std::size_t lo = 0, hi = kKeywords.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (kKeywords[mid] < s)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < kKeywords.size() && kKeywords[lo] == s;
 }
 
 // ---------------------------------------------------------------------------
@@ -860,7 +871,7 @@ Status TypeParser::bounds(ParseStream& in, bool allow_plus, std::uint32_t d) {
 
 Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
-  auto ty = std::make_unique<Type>();
+  TypePtr ty(new Type());
   const Token* start = in.pos();
   const Token* raw = in.peek();
   if (!raw) return in.expected("type");
@@ -880,7 +891,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
       auto b = bounds(in, true, d + 1);
       if (!b) return b.error();
       ty->kind = Type::Kind::TraitObject;
-      ty->elem.reset();
+      ty->elem = TypePtr();
     }
     return finish();
   }
@@ -913,7 +924,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
         auto b = bounds(in, true, d + 1);
         if (!b) return b.error();
         ty->kind = Type::Kind::TraitObject;
-        ty->elem.reset();
+        ty->elem = TypePtr();
       }
     } else {
       ty->kind = Type::Kind::Tuple;
@@ -1104,8 +1115,9 @@ void WhereClause::push(TokenStream predicate) {
 }
 
 bool Generics::has_type_param() const {
-  return std::any_of(params.begin(), params.end(),
-                     [](const GenericParam& p) { return p.kind == GenericParam::Kind::Type; });
+  for (const GenericParam& p : params)
+    if (p.kind == GenericParam::Kind::Type) return true;
+  return false;
 }
 
 void Generics::impl_generics(TokenStream& out) const {

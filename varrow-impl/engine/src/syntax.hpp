@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -241,8 +240,37 @@ struct Attribute {
 
 Expected<std::vector<Attribute>> parse_outer_attrs(ParseStream& in);
 
+// An owning pointer to one heap node: what the recursive Type needs of
+// std::unique_ptr, without the weight of <memory> in every unit.
+template <class T>
+class Box {
+ public:
+  Box() = default;
+  explicit Box(T* p) : p_(p) {}
+  Box(Box&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  Box& operator=(Box&& o) noexcept {
+    if (this != &o) {
+      delete p_;
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
+    return *this;
+  }
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+  ~Box() { delete p_; }
+
+  T& operator*() const { return *p_; }
+  T* operator->() const { return p_; }
+  [[nodiscard]] T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
 struct Type;
-using TypePtr = std::unique_ptr<Type>;
+using TypePtr = Box<Type>;
 
 struct GenericArgument {
   enum class Kind : std::uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };

@@ -1,9 +1,8 @@
 #include "valid.hpp"
 
-#include <set>
 #include <string>
-#include <variant>
 
+#include "names.hpp"
 #include "printer.hpp"
 #include "prop.hpp"
 
@@ -16,7 +15,7 @@ Error at(const syntax::Attribute& attr, const char* message) { return error_span
 // The checks shared by a struct and a variant. `whole` is what the
 // exactly-one-field error spans for a variant; a struct points at the
 // transparent attribute itself.
-Status validate_fields(const Attrs& attrs, std::span<const Field> fields, const syntax::Variant* whole) {
+Status validate_fields(const Attrs& attrs, const std::vector<Field>& fields, const syntax::Variant* whole) {
   if (auto ok = check_non_field_attrs(attrs); !ok) return ok;
   if (attrs.transparent) {
     if (fields.size() != 1) {
@@ -38,7 +37,7 @@ Status validate_fields(const Attrs& attrs, std::span<const Field> fields, const 
 }  // namespace
 
 Status validate(const Input& input) {
-  return std::visit([](const auto& item) { return validate(item); }, input.item);
+  return input.struct_item ? validate(*input.struct_item) : validate(*input.enum_item);
 }
 
 Status validate(const Struct& s) { return validate_fields(s.attrs, s.fields, nullptr); }
@@ -56,11 +55,11 @@ Status validate(const Enum& e) {
     if (has_display && !v.attrs.display && !v.attrs.transparent)
       return error_spanning(v.syntax->tokens, "missing #[error(\"...\")] display attribute");
   }
-  std::set<std::string> from_types;
+  NameSet from_types;
   for (const Variant& v : e.variants) {
     const Field* from = v.from_field();
     if (!from) continue;
-    if (!from_types.insert(print(from->ty->tokens)).second)
+    if (!from_types.insert(print(from->ty->tokens)))
       return error_spanning(from->syntax->tokens,
                             "cannot derive From because another variant has the same source type");
   }
@@ -84,7 +83,7 @@ Status check_non_field_attrs(const Attrs& attrs) {
   return Ok{};
 }
 
-Status check_field_attrs(std::span<const Field> fields) {
+Status check_field_attrs(const std::vector<Field>& fields) {
   const Field* from = nullptr;
   const Field* source = nullptr;
   const Field* backtrace = nullptr;

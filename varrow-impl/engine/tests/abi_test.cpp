@@ -16,7 +16,7 @@ TEST(Abi, RoundTripThroughTheCEntry) {
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK);
   std::string why;
-  auto tokens = decode(out.ptr, out.len, &why, &src.tokens());
+  auto tokens = decode_output(out.ptr, out.len, &why, &src.tokens());
   varrow_free(out);
   ASSERT_TRUE(tokens) << why;
   std::string printed = print(*tokens);
@@ -28,7 +28,7 @@ TEST(Abi, InputTokensGoBackByReference) {
   Source src("struct E<T>(T) where T: Copy;");
   std::vector<std::uint8_t> in = encode_input(src.tokens());
   std::string why;
-  auto decoded = decode(in.data(), in.size(), &why);
+  auto decoded = decode_input(in.data(), in.size(), &why);
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(decoded->toks[0].verbatim);
   TokenStream s;
@@ -38,6 +38,80 @@ TEST(Abi, InputTokensGoBackByReference) {
   ASSERT_GE(bytes.size(), 6u);
   EXPECT_EQ(bytes[1], 'R');
   EXPECT_EQ(bytes[6], 'I');
+}
+
+// Runs of call-site tokens travel as text; they must lex back to the same
+// tokens, and every token with a span of its own must keep it.
+TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
+  Source src("struct E;");
+  std::vector<std::uint8_t> in = encode_input(src.tokens());
+  std::string why;
+  auto sent = decode_input(in.data(), in.size(), &why);
+  ASSERT_TRUE(sent) << why;
+  const Token& name = sent->toks[1];  // `E`, span 2
+
+  TokenStream s;
+  s.punct('#');
+  std::size_t attr = s.open(Delimiter::Bracket);
+  s.ident("allow");
+  std::size_t args = s.open(Delimiter::Parenthesis);
+  s.ident("r#type");
+  s.close(args);
+  s.close(attr);
+  s.ident("impl");
+  s.puncts("::");
+  s.ident("core");
+  s.push(name);  // by reference
+  std::size_t body = s.open(Delimiter::Brace);
+  s.ident("fn");
+  s.lifetime("_request");
+  s.puncts("=>");
+  s.punct('=');
+  s.punct('>');
+  s.literal("\"a {b} \\\" c\"");
+  s.literal("-1");
+  s.ident("x", Span{2});
+  std::size_t none = s.open(Delimiter::None);
+  s.ident("y");
+  s.ident("z");
+  s.close(none);
+  s.puncts("::");
+  s.ident("w");
+  s.literal("1u8");
+  s.close(body);
+
+  std::vector<std::uint8_t> bytes = encode(s);
+  auto back = decode_output(bytes.data(), bytes.size(), &why, &*sent);
+  ASSERT_TRUE(back) << why;
+  ASSERT_EQ(back->toks.size(), s.toks.size()) << print(*back);
+  for (std::size_t i = 0; i < s.toks.size(); ++i) {
+    const Token& a = s.toks[i];
+    const Token& b = back->toks[i];
+    EXPECT_EQ(a.kind, b.kind) << i;
+    EXPECT_EQ(a.text, b.text) << i;
+    EXPECT_EQ(a.ch, b.ch) << i;
+    EXPECT_EQ(a.delim, b.delim) << i;
+    EXPECT_EQ(a.span, b.span) << i;
+    EXPECT_EQ(a.skip, b.skip) << i;
+    // Spacing decides how punctuation glues; after a joint `'` comes a name.
+    if (a.kind == Kind::Punct && i + 1 < s.toks.size() && s.toks[i + 1].kind == Kind::Punct) {
+      EXPECT_EQ(a.spacing, b.spacing) << i;
+    }
+  }
+  // The record tags, in order ('S' for each text run).
+  std::string tags;
+  auto u32_at = [&](std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  };
+  for (std::size_t at = 1; at < bytes.size();) {
+    const char tag = static_cast<char>(bytes[at]);
+    tags += tag;
+    at += tag == 'O' ? 14 : tag == 'C' ? 1 : tag == 'P' ? 7 : tag == 'R' ? 5
+        : tag == 'S' ? 5 + u32_at(at + 1) : 9 + u32_at(at + 5);
+  }
+  // `# [allow (r#type)] impl :: core`, `E` by reference, the brace group
+  // (it holds `x`), a run up to `x`, `x`, the invisible group, a run.
+  EXPECT_EQ(tags, "SROSLIOIICSC");
 }
 
 TEST(Abi, RejectsMalformedInputWithAMessage) {
@@ -70,7 +144,7 @@ TEST(Abi, DeepNestingIsRefusedCleanly) {
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(b.data(), b.size(), &out), VARROW_OK);
   std::string why;
-  auto tokens = decode(out.ptr, out.len, &why);
+  auto tokens = decode_output(out.ptr, out.len, &why);
   varrow_free(out);
   ASSERT_TRUE(tokens);
   EXPECT_NE(print(*tokens).find("nested too deeply"), std::string::npos) << print(*tokens).substr(0, 200);

@@ -19,9 +19,12 @@ using test::Source;
 // ---------------------------------------------------------------------------
 // Explicit named arguments
 
+// The names in sorted order.
 std::string names(const FmtArguments& a) {
+  std::vector<std::string> sorted(a.named.begin(), a.named.end());
+  std::sort(sorted.begin(), sorted.end());
   std::string out;
-  for (const std::string& n : a.named) out += (out.empty() ? "" : " ") + n;
+  for (const std::string& n : sorted) out += (out.empty() ? "" : " ") + n;
   return out;
 }
 
@@ -128,8 +131,8 @@ struct Model {
     if (item) input.emplace(Input::from_parsed(*item));
     EXPECT_TRUE(input && *input) << text;
   }
-  const Display& display() const { return *std::get<Struct>((**input).item).attrs.display; }
-  const Enum& enumeration() const { return std::get<Enum>((**input).item); }
+  const Display& display() const { return *(**input).struct_item->attrs.display; }
+  const Enum& enumeration() const { return *(**input).enum_item; }
 };
 
 std::string traits(const Display& d) {

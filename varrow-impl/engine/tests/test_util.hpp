@@ -70,8 +70,8 @@ struct Model {
     }
   }
   [[nodiscard]] bool built() const { return input && *input; }
-  const Struct& s() const { return std::get<Struct>((**input).item); }
-  const Enum& e() const { return std::get<Enum>((**input).item); }
+  const Struct& s() const { return *(**input).struct_item; }
+  const Enum& e() const { return *(**input).enum_item; }
 };
 
 // The loose printed form of some Rust text.

@@ -109,10 +109,10 @@ int display_one(const char* name, const std::string& text) {
   }
   if (!*input) return report(input->error());
   const std::string item_name = item->ident->text;
-  if (const Struct* s = std::get_if<Struct>(&(**input).item)) {
+  if (const auto& s = (**input).struct_item) {
     if (s->attrs.display) print_display(item_name, *s->attrs.display);
   } else {
-    for (const Variant& v : std::get<Enum>((**input).item).variants)
+    for (const Variant& v : (**input).enum_item->variants)
       if (v.attrs.display) print_display(item_name + "::" + v.ident.text, *v.attrs.display);
   }
   return 0;
@@ -222,8 +222,8 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
       int status = varrow_expand(wire.data(), wire.size(), &out);
       // The engine's output refers to the input as it was sent, span ids and all.
       std::string why;
-      auto sent = decode(wire.data(), wire.size(), &why);
-      bool decoded = status == VARROW_OK && sent && decode(out.ptr, out.len, &why, &*sent).has_value();
+      auto sent = decode_input(wire.data(), wire.size(), &why);
+      bool decoded = status == VARROW_OK && sent && decode_output(out.ptr, out.len, &why, &*sent).has_value();
       varrow_free(out);
       if (!decoded) {
         ++st.faults;

@@ -17,6 +17,13 @@
  *     'R' id:u32                                 output only: the input leaf
  *                                                token whose span id is `id`,
  *                                                sent back unchanged
+ *     'S' len:u32 bytes                          output only: a run of whole
+ *                                                token trees as Rust source
+ *                                                text, every token with the
+ *                                                call-site span; joint
+ *                                                punctuation is glued to the
+ *                                                next token, all else is
+ *                                                separated by one space
  *   u32 values are little endian. Span ids index the table the Rust side
  *   built while encoding (1..n); 0 is the call site. Leaf tokens of the
  *   input get distinct ids, so an id also names the input token it came from.
@@ -35,7 +42,7 @@
 extern "C" {
 #endif
 
-#define VARROW_WIRE_VERSION 1
+#define VARROW_WIRE_VERSION 2
 
 typedef struct varrow_buf {
   uint8_t* ptr;
