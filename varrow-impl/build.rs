@@ -23,8 +23,8 @@ fn main() {
         .map(|entry| entry.expect("cannot read engine/src").path())
         .filter(|path| path.extension().is_some_and(|ext| ext == "cpp"))
         .map(|path| {
-            let size = std::fs::metadata(&path).map(|m| m.len()).unwrap_or(0);
-            (path, size)
+            let cost = compile_cost(&path);
+            (path, cost)
         })
         .collect();
     sources.sort();
@@ -99,15 +99,48 @@ fn main() {
     });
 }
 
-/// Splits the sources into `n` groups of about equal size, keeping the
-/// order of the modules inside each group.
+/// What compiling a module adds to a unit that holds all the others, in
+/// millions of compiler instructions (g++ 12 at -Og): the units are balanced
+/// by these, so that the slowest one, which the build waits for, is as fast
+/// as it can be. Size is a poor guide: the parser's templates cost several
+/// times more per line than the printer. A module missing from the table is
+/// costed by its size, at the table's average rate.
+const COMPILE_COST: &[(&str, u64)] = &[
+    ("syntax", 2760),
+    ("expand", 1330),
+    ("lexer", 800),
+    ("ast", 660),
+    ("abi", 630),
+    ("fmt", 580),
+    ("printer", 420),
+    ("attr", 410),
+    ("scan_expr", 330),
+    ("generics", 260),
+    ("valid", 180),
+    ("token", 140),
+    ("names", 100),
+    ("prop", 90),
+    ("quote", 70),
+];
+
+fn compile_cost(path: &Path) -> u64 {
+    let stem = path.file_stem().and_then(|s| s.to_str()).unwrap_or_default();
+    match COMPILE_COST.iter().find(|(name, _)| *name == stem) {
+        Some(&(_, cost)) => cost,
+        // About 46 per KiB across the table.
+        None => std::fs::metadata(path).map(|m| m.len()).unwrap_or(0) * 46 / 1024,
+    }
+}
+
+/// Splits the sources into `n` groups of about equal compile cost, keeping
+/// the order of the modules inside each group.
 fn split(sources: &[(PathBuf, u64)], n: usize) -> Vec<Vec<PathBuf>> {
     let n = n.min(sources.len()).max(1);
     let mut order: Vec<usize> = (0..sources.len()).collect();
     order.sort_by(|&a, &b| sources[b].1.cmp(&sources[a].1));
     let mut groups: Vec<(u64, Vec<usize>)> = vec![(0, Vec::new()); n];
     for i in order {
-        let lightest = groups.iter_mut().min_by_key(|(size, _)| *size).expect("at least one group");
+        let lightest = groups.iter_mut().min_by_key(|(cost, _)| *cost).expect("at least one group");
         lightest.0 += sources[i].1;
         lightest.1.push(i);
     }

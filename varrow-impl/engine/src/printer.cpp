@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Both printers walk the flat stream in one loop; groups are tracked with an
@@ -22,29 +24,55 @@ void append_leaf(std::string& out, const Token& t) {
     out += t.text;
 }
 
-}  // namespace
-
-std::string print(TokenRange r) {
-  std::string out;
-  out.reserve(r.size() * 4);
+// Two passes over the tokens, one to measure and one to write through a raw
+// pointer: this runs on every text run the engine sends, and appending one
+// character at a time costs far more when the engine is built with little
+// optimisation.
+template <class Put>
+void print_with(TokenRange r, Put&& put) {
   bool glue = true;  // no space before the next token
   for (const Token* p = r.begin; p != r.end; ++p) {
     const Token& t = *p;
     if (invisible(t)) continue;
     if (t.kind == Kind::Close) {
-      out += close_char(t.delim);
+      put(close_char(t.delim));
       glue = false;
       continue;
     }
-    if (!glue) out += ' ';
+    if (!glue) put(' ');
     if (t.kind == Kind::Open) {
-      out += open_char(t.delim);
+      put(open_char(t.delim));
       glue = true;
+    } else if (t.kind == Kind::Punct) {
+      put(t.ch);
+      glue = t.joint();
     } else {
-      append_leaf(out, t);
-      glue = t.kind == Kind::Punct && t.joint();
+      put(std::string_view(t.text));
+      glue = false;
     }
   }
+}
+
+}  // namespace
+
+std::string print(TokenRange r) {
+  std::size_t n = 0;
+  print_with(r, [&n](auto piece) {
+    if constexpr (std::is_same_v<decltype(piece), char>)
+      ++n;
+    else
+      n += piece.size();
+  });
+  std::string out(n, '\0');
+  char* at = out.data();
+  print_with(r, [&at](auto piece) {
+    if constexpr (std::is_same_v<decltype(piece), char>) {
+      *at++ = piece;
+    } else {
+      std::memcpy(at, piece.data(), piece.size());
+      at += piece.size();
+    }
+  });
   return out;
 }
 
