@@ -208,32 +208,36 @@ constexpr std::size_t kMinRun = 3;
 // group with visible delimiters, call-site spans and only such tokens inside.
 // A group's Close gets its Open's answer.
 std::vector<std::uint8_t> runnable(const TokenStream& s) {
-  std::vector<std::uint8_t> ok(s.toks.size(), 1);
+  // Raw pointers in the loop: it sees every output token, and the engine is
+  // usually built with little optimisation.
+  const std::size_t n = s.toks.size();
+  std::vector<std::uint8_t> flags(n, 1);
+  std::uint8_t* ok = flags.data();
+  const Token* toks = s.toks.data();
   std::vector<std::size_t> open;  // enclosing groups
-  for (std::size_t i = 0; i < s.toks.size(); ++i) {
-    const Token& t = s.toks[i];
+  for (std::size_t i = 0; i < n; ++i) {
+    const Token& t = toks[i];
     bool plain = true;
     switch (t.kind) {
       case Kind::Open:
         open.push_back(i);
-        ok[i] = t.delim != Delimiter::None && t.span == kCallSite && t.open == kCallSite && t.close == kCallSite;
+        ok[i] = t.delim != Delimiter::None && t.span.id == 0 && t.open.id == 0 && t.close.id == 0;
         continue;
       case Kind::Close:
-        ok[i] = ok[open.back()];
-        plain = ok[i];
+        plain = ok[i - t.skip];
         open.pop_back();
         break;
       case Kind::Literal:
-        plain = t.span == kCallSite && !t.text.empty() && t.text[0] != '-';
+        plain = t.span.id == 0 && !t.text.empty() && t.text[0] != '-';
         break;
       default:
-        plain = t.span == kCallSite;
+        plain = t.span.id == 0;
         break;
     }
     ok[i] = plain;
     if (!plain && !open.empty()) ok[open.back()] = 0;
   }
-  return ok;
+  return flags;
 }
 
 void write_record(Writer& w, const Token& t, std::uint32_t (*id)(Span, std::uint32_t&), std::uint32_t& next,
@@ -280,7 +284,9 @@ std::uint32_t fresh_id(Span, std::uint32_t& next) { return next++; }
 // The engine's answer: runs of call-site tokens go as text, verbatim leaves
 // by reference, everything else as records.
 void write_output(Writer& w, const TokenStream& s) {
-  const std::vector<std::uint8_t> ok = runnable(s);
+  const std::vector<std::uint8_t> flags = runnable(s);
+  const std::uint8_t* ok = flags.data();
+  const Token* toks = s.toks.data();
   const std::size_t n = s.toks.size();
   w.reserve(1 + n * 4);
   w.u8(VARROW_WIRE_VERSION);
@@ -288,9 +294,9 @@ void write_output(Writer& w, const TokenStream& s) {
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = i;
-    while (j < n && ok[j] && s.toks[j].kind != Kind::Close) j += tree_size(s.toks[j]);
+    while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip + 1 : 1;
     if (j - i >= kMinRun) {
-      std::string text = print(TokenRange{s.toks.data() + i, s.toks.data() + j});
+      std::string text = print(TokenRange{toks + i, toks + j});
       w.reserve(5 + text.size());
       w.u8('S');
       w.text(text);
@@ -298,7 +304,7 @@ void write_output(Writer& w, const TokenStream& s) {
       continue;
     }
     if (j == i) j = i + 1;
-    for (; i < j; ++i) write_record(w, s.toks[i], own_id, unused, true);
+    for (; i < j; ++i) write_record(w, toks[i], own_id, unused, true);
   }
 }
 

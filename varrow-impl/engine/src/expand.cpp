@@ -449,6 +449,8 @@ TokenStream impl_struct(Struct input) {
   };
 
   TokenStream out;
+  // Room for what a struct usually needs, so the stream grows rarely.
+  out.toks.reserve(256 + 16 * input.fields.size());
   emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
   display_impl(out);
   if (const Field* from_field = input.from_field())
@@ -605,6 +607,9 @@ TokenStream impl_enum(Enum input) {
   };
 
   TokenStream out;
+  // Room for what an enum usually needs (about 100 tokens a variant), so
+  // the stream grows rarely.
+  out.toks.reserve(256 + 96 * input.variants.size());
   emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
   display_impl(out);
   for (const Variant& v : input.variants) {

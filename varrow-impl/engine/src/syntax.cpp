@@ -267,7 +267,14 @@ std::string make_lit_str(std::string_view value) {
   std::string out;
   out.reserve(value.size() + 2);
   out += '"';
-  for (char c : value) {
+  // Characters that need no escape are copied a run at a time.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (c != '"' && c != '\\' && u >= 0x20 && u != 0x7F) continue;
+    out.append(value.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -276,16 +283,13 @@ std::string make_lit_str(std::string_view value) {
       case '\t': out += "\\t"; break;
       case '\0': out += "\\0"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += "\\u{";
-          out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-          out += kHex[static_cast<unsigned char>(c) & 0xF];
-          out += '}';
-        } else {
-          out += c;
-        }
+        out += "\\u{";
+        out += kHex[(u >> 4) & 0xF];
+        out += kHex[u & 0xF];
+        out += '}';
     }
   }
+  out.append(value.data() + run, value.size() - run);
   out += '"';
   return out;
 }
