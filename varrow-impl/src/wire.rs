@@ -28,6 +28,7 @@
 //! bounded by memory, not by the thread's stack.
 
 use core::ffi::c_int;
+use std::fmt::Write as _;
 use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span};
 use proc_macro::{TokenStream, TokenTree};
 
@@ -110,7 +111,15 @@ impl Encoded {
 }
 
 fn encode(input: TokenStream) -> Encoded {
-    let mut enc = Encoded { bytes: vec![VERSION], spans: Vec::new(), leaves: Vec::new() };
+    // Room for a typical item, so the buffers seldom grow.
+    let mut enc = Encoded {
+        bytes: Vec::with_capacity(4096),
+        spans: Vec::with_capacity(256),
+        leaves: Vec::with_capacity(256),
+    };
+    enc.bytes.push(VERSION);
+    // One buffer for the text of every identifier and literal.
+    let mut text = String::new();
     let mut stack: Vec<token_stream::IntoIter> = vec![input.into_iter()];
     while let Some(iter) = stack.last_mut() {
         let Some(tree) = iter.next() else {
@@ -129,8 +138,9 @@ fn encode(input: TokenStream) -> Encoded {
                 stack.push(group.stream().into_iter());
             }
             TokenTree::Ident(ref ident) => {
-                let (span, text) = (ident.span(), ident.to_string());
-                let id = enc.push_span(span, Some(tree));
+                text.clear();
+                write!(text, "{ident}").expect("writing to a String cannot fail");
+                let id = enc.push_span(ident.span(), Some(tree));
                 put_text(&mut enc.bytes, b'I', id, &text);
             }
             TokenTree::Punct(ref punct) => {
@@ -141,8 +151,9 @@ fn encode(input: TokenStream) -> Encoded {
                 put_punct(&mut enc.bytes, id, ch as u8, joint);
             }
             TokenTree::Literal(ref literal) => {
-                let (span, text) = (literal.span(), literal.to_string());
-                let id = enc.push_span(span, Some(tree));
+                text.clear();
+                write!(text, "{literal}").expect("writing to a String cannot fail");
+                let id = enc.push_span(literal.span(), Some(tree));
                 put_text(&mut enc.bytes, b'L', id, &text);
             }
         }
@@ -203,24 +214,39 @@ impl Frame {
 }
 
 fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
-    let span_of = |id: u32| -> Result<Span, String> {
-        match id {
-            0 => Ok(Span::call_site()),
-            _ => input.spans.get(id as usize - 1).copied().ok_or_else(|| unknown_span(id)),
-        }
-    };
+    // This runs once per output record, in a crate usually compiled without
+    // optimisation: the call site is looked up once, spans are plain
+    // indexing, and records are read without the iterator's wrapping.
+    let call_site = Span::call_site();
+    let spans = &input.spans[..];
+    macro_rules! span_of {
+        ($id:expr) => {{
+            let id: u32 = $id;
+            if id == 0 {
+                call_site
+            } else if let Some(span) = spans.get(id as usize - 1) {
+                *span
+            } else {
+                return Err(unknown_span(id));
+            }
+        }};
+    }
+    let mut records = Records::new(bytes)?;
     // The bottom frame is the output itself; `Records` keeps the groups
     // balanced, so it is never popped.
-    let mut stack: Vec<Frame> = vec![Frame::new(Delimiter::None, Span::call_site())];
-    for record in Records::new(bytes)? {
-        let tree = match record? {
+    let mut stack: Vec<Frame> = vec![Frame::new(Delimiter::None, call_site)];
+    while records.pos < bytes.len() {
+        let record = match records.record() {
+            Ok(record) => record,
+            Err(e) => return Err(e),
+        };
+        let tree = match record {
             Record::Open { delimiter, span, open, close } => {
                 // Only the whole span can be set on a group; the delimiter
                 // spans follow from it. They must still be known ids.
-                span_of(open)?;
-                span_of(close)?;
-                let span = span_of(span)?;
-                stack.push(Frame::new(delimiter_from_code(delimiter), span));
+                span_of!(open);
+                span_of!(close);
+                stack.push(Frame::new(delimiter_from_code(delimiter), span_of!(span)));
                 continue;
             }
             Record::Close => {
@@ -241,7 +267,7 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
                 continue;
             }
             Record::Ident { span, text } => {
-                let span = span_of(span)?;
+                let span = span_of!(span);
                 TokenTree::Ident(match text.strip_prefix("r#") {
                     Some(raw) => Ident::new_raw(raw, span),
                     None => Ident::new(text, span),
@@ -250,13 +276,13 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
             Record::Punct { span, ch, joint } => {
                 let spacing = if joint { Spacing::Joint } else { Spacing::Alone };
                 let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span_of(span)?);
+                punct.set_span(span_of!(span));
                 TokenTree::Punct(punct)
             }
             Record::Literal { span, text } => {
                 let mut literal: Literal =
                     text.parse().map_err(|_| format!("invalid literal `{text}`"))?;
-                literal.set_span(span_of(span)?);
+                literal.set_span(span_of!(span));
                 TokenTree::Literal(literal)
             }
             Record::Ref { id } => {
@@ -274,6 +300,9 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
             }
         };
         stack.last_mut().expect("the output frame").trees.push(tree);
+    }
+    if records.depth != 0 {
+        return Err(format!("{} group(s) not closed at the end of the buffer", records.depth));
     }
     match stack.pop() {
         Some(output) if stack.is_empty() => Ok(output.finish()),
