@@ -236,11 +236,7 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
     // balanced, so it is never popped.
     let mut stack: Vec<Frame> = vec![Frame::new(Delimiter::None, call_site)];
     while records.pos < bytes.len() {
-        let record = match records.record() {
-            Ok(record) => record,
-            Err(e) => return Err(e),
-        };
-        let tree = match record {
+        let tree = match records.record()? {
             Record::Open { delimiter, span, open, close } => {
                 // Only the whole span can be set on a group; the delimiter
                 // spans follow from it. They must still be known ids.
