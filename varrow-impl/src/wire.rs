@@ -193,11 +193,17 @@ impl Frame {
         Frame { delimiter, span, trees: Vec::new(), streams: Vec::new() }
     }
 
-    fn push_stream(&mut self, stream: TokenStream) {
+    /// Moves the trees gathered since the last stream into a stream of
+    /// their own.
+    fn flush_trees(&mut self) {
         if !self.trees.is_empty() {
             let trees = std::mem::take(&mut self.trees);
             self.streams.push(trees.into_iter().collect());
         }
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        self.flush_trees();
         self.streams.push(stream);
     }
 
@@ -205,18 +211,15 @@ impl Frame {
         if self.streams.is_empty() {
             return self.trees.into_iter().collect();
         }
-        if !self.trees.is_empty() {
-            let trees = std::mem::take(&mut self.trees);
-            self.streams.push(trees.into_iter().collect());
-        }
+        self.flush_trees();
         self.streams.into_iter().collect()
     }
 }
 
 fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
     // This runs once per output record, in a crate usually compiled without
-    // optimisation: the call site is looked up once, spans are plain
-    // indexing, and records are read without the iterator's wrapping.
+    // optimisation: the call site is looked up once and spans are plain
+    // indexing.
     let call_site = Span::call_site();
     let spans = &input.spans[..];
     macro_rules! span_of {
@@ -231,12 +234,11 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
             }
         }};
     }
-    let mut records = Records::new(bytes)?;
     // The bottom frame is the output itself; `Records` keeps the groups
     // balanced, so it is never popped.
     let mut stack: Vec<Frame> = vec![Frame::new(Delimiter::None, call_site)];
-    while records.pos < bytes.len() {
-        let tree = match records.record()? {
+    for record in Records::new(bytes)? {
+        let tree = match record? {
             Record::Open { delimiter, span, open, close } => {
                 // Only the whole span can be set on a group; the delimiter
                 // spans follow from it. They must still be known ids.
@@ -296,9 +298,6 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
             }
         };
         stack.last_mut().expect("the output frame").trees.push(tree);
-    }
-    if records.depth != 0 {
-        return Err(format!("{} group(s) not closed at the end of the buffer", records.depth));
     }
     match stack.pop() {
         Some(output) if stack.is_empty() => Ok(output.finish()),

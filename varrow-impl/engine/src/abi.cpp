@@ -240,16 +240,19 @@ std::vector<std::uint8_t> runnable(const TokenStream& s) {
   return flags;
 }
 
-void write_record(Writer& w, const Token& t, std::uint32_t (*id)(Span, std::uint32_t&), std::uint32_t& next,
-                  bool refs) {
+// Writes one token's record. With `fresh`, every span gets the next id from
+// that counter (the compiler side's numbering of an input); without it the
+// token's own ids are written and verbatim leaves go back by reference.
+void write_record(Writer& w, const Token& t, std::uint32_t* fresh) {
+  auto id = [fresh](Span span) { return fresh ? (*fresh)++ : span.id; };
   switch (t.kind) {
     case Kind::Open:
       w.reserve(14);
       w.u8('O');
       w.u8(static_cast<std::uint8_t>(t.delim));
-      w.u32(id(t.span, next));
-      w.u32(id(t.open, next));
-      w.u32(id(t.close, next));
+      w.u32(id(t.span));
+      w.u32(id(t.open));
+      w.u32(id(t.close));
       break;
     case Kind::Close:
       w.reserve(1);
@@ -257,29 +260,26 @@ void write_record(Writer& w, const Token& t, std::uint32_t (*id)(Span, std::uint
       break;
     case Kind::Ident:
     case Kind::Literal:
-      if (refs && t.verbatim && t.span.id != 0) {
+      if (!fresh && t.verbatim && t.span.id != 0) {
         w.reserve(5);
         w.u8('R');
         w.u32(t.span.id);
       } else {
         w.reserve(9 + t.text.size());
         w.u8(t.kind == Kind::Ident ? 'I' : 'L');
-        w.u32(id(t.span, next));
+        w.u32(id(t.span));
         w.text(t.text);
       }
       break;
     case Kind::Punct:
       w.reserve(7);
       w.u8('P');
-      w.u32(id(t.span, next));
+      w.u32(id(t.span));
       w.u8(static_cast<std::uint8_t>(t.ch));
       w.u8(t.joint() ? 1 : 0);
       break;
   }
 }
-
-std::uint32_t own_id(Span span, std::uint32_t&) { return span.id; }
-std::uint32_t fresh_id(Span, std::uint32_t& next) { return next++; }
 
 // The engine's answer: runs of call-site tokens go as text, verbatim leaves
 // by reference, everything else as records.
@@ -290,7 +290,6 @@ void write_output(Writer& w, const TokenStream& s) {
   const std::size_t n = s.toks.size();
   w.reserve(1 + n * 4);
   w.u8(VARROW_WIRE_VERSION);
-  std::uint32_t unused = 0;
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = i;
@@ -304,7 +303,7 @@ void write_output(Writer& w, const TokenStream& s) {
       continue;
     }
     if (j == i) j = i + 1;
-    for (; i < j; ++i) write_record(w, toks[i], own_id, unused, true);
+    for (; i < j; ++i) write_record(w, toks[i], nullptr);
   }
 }
 
@@ -314,7 +313,7 @@ void write_input(Writer& w, const TokenStream& s) {
   w.reserve(1 + s.toks.size() * 8);
   w.u8(VARROW_WIRE_VERSION);
   std::uint32_t next = 1;
-  for (const Token& t : s.toks) write_record(w, t, fresh_id, next, false);
+  for (const Token& t : s.toks) write_record(w, t, &next);
 }
 
 std::vector<std::uint8_t> to_vector(const Writer& w) { return {w.data(), w.data() + w.size()}; }

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "bisect.hpp"
+
 namespace varrow {
 
 void trait_to_tokens(Trait t, TokenStream& out) {
@@ -18,15 +20,7 @@ void trait_to_tokens(Trait t, TokenStream& out) {
 
 void Display::add_field_trait(std::uint32_t field, Trait trait) {
   FieldTrait ft{field, trait};
-  // Binary search for the first entry not below `ft`.
-  std::size_t lo = 0, hi = field_traits.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (field_traits[mid] < ft)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const std::size_t lo = partition_point(field_traits.size(), [&](std::size_t i) { return field_traits[i] < ft; });
   if (lo == field_traits.size() || field_traits[lo] != ft)
     field_traits.insert(field_traits.begin() + static_cast<std::ptrdiff_t>(lo), ft);
 }

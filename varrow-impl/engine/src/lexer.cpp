@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "bisect.hpp"
+
 // The lexer follows the Rust compiler's tokenizer closely: the same rules
 // decide lifetime versus character literal, where a number ends and which
 // comments are doc comments. It works on bytes; every byte >= 0x80 counts as
@@ -20,14 +22,7 @@ std::optional<ByteRange> SourceMap::range(Span s) const {
 
 LineCol SourceMap::line_col(std::uint32_t offset) const {
   // The number of line starts at or before `offset` is the line.
-  std::size_t lo = 0, hi = line_starts.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (line_starts[mid] <= offset)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const std::size_t lo = partition_point(line_starts.size(), [&](std::size_t i) { return line_starts[i] <= offset; });
   if (lo == 0) return {1, offset + 1};
   return {static_cast<std::uint32_t>(lo), offset - line_starts[lo - 1] + 1};
 }

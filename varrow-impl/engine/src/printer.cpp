@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 // Both printers walk the flat stream in one loop; groups are tracked with an
@@ -30,21 +29,22 @@ void append_leaf(std::string& out, const Token& t) {
 // optimisation.
 template <class Put>
 void print_with(TokenRange r, Put&& put) {
+  auto put_char = [&put](char c) { put(std::string_view(&c, 1)); };
   bool glue = true;  // no space before the next token
   for (const Token* p = r.begin; p != r.end; ++p) {
     const Token& t = *p;
     if (invisible(t)) continue;
     if (t.kind == Kind::Close) {
-      put(close_char(t.delim));
+      put_char(close_char(t.delim));
       glue = false;
       continue;
     }
-    if (!glue) put(' ');
+    if (!glue) put_char(' ');
     if (t.kind == Kind::Open) {
-      put(open_char(t.delim));
+      put_char(open_char(t.delim));
       glue = true;
     } else if (t.kind == Kind::Punct) {
-      put(t.ch);
+      put_char(t.ch);
       glue = t.joint();
     } else {
       put(std::string_view(t.text));
@@ -57,21 +57,12 @@ void print_with(TokenRange r, Put&& put) {
 
 std::string print(TokenRange r) {
   std::size_t n = 0;
-  print_with(r, [&n](auto piece) {
-    if constexpr (std::is_same_v<decltype(piece), char>)
-      ++n;
-    else
-      n += piece.size();
-  });
+  print_with(r, [&n](std::string_view piece) { n += piece.size(); });
   std::string out(n, '\0');
   char* at = out.data();
-  print_with(r, [&at](auto piece) {
-    if constexpr (std::is_same_v<decltype(piece), char>) {
-      *at++ = piece;
-    } else {
-      std::memcpy(at, piece.data(), piece.size());
-      at += piece.size();
-    }
+  print_with(r, [&at](std::string_view piece) {
+    std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
   });
   return out;
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "bisect.hpp"
+
 namespace varrow {
 
 // ---------------------------------------------------------------------------
@@ -54,14 +56,7 @@ bool is_keyword(std::string_view s) {
     return true;
   }());
   if (s.size() < 2 || s.size() > 8) return false;
-  std::size_t lo = 0, hi = kKeywords.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (kKeywords[mid] < s)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const std::size_t lo = partition_point(kKeywords.size(), [&](std::size_t i) { return kKeywords[i] < s; });
   return lo < kKeywords.size() && kKeywords[lo] == s;
 }
 
