@@ -12,12 +12,17 @@
 //! | `L`    | span `u32`, length `u32`, literal source text   |
 //! | `R`    | id `u32` (output only: an input leaf, unchanged) |
 //! | `S`    | length `u32`, source text (output only: whole token trees, all with the call-site span) |
+//! | `D`    | at `u32`, resolved `u32` (output only, before any token: defines the next made span) |
 //!
 //! Every span the encoder meets is pushed into a table; its id is its index
 //! plus one, and id 0 stands for `Span::call_site()`. A group pushes three
 //! spans (the whole group, its opening and its closing delimiter); each leaf
 //! token pushes one, so a leaf's id also names the token itself, which is
 //! what lets the engine send an input token back by reference.
+//!
+//! The engine may also make spans of its own: located where one input span
+//! is, with names resolved where another is (`Span::resolved_at`). The
+//! answer defines them first; the k-th has the id `0x8000_0000 + k`.
 //!
 //! Most of an expansion is fixed code with the call-site span. The engine
 //! sends such runs as text, which one call to the compiler's lexer turns into
@@ -33,7 +38,10 @@ use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing,
 use proc_macro::{TokenStream, TokenTree};
 
 /// The wire format version, `VARROW_WIRE_VERSION` in `abi.h`.
-const VERSION: u8 = 2;
+const VERSION: u8 = 3;
+
+/// Ids of the spans an answer makes have this bit set.
+const MADE_SPAN: u32 = 0x8000_0000;
 
 const VARROW_OK: c_int = 0;
 
@@ -106,7 +114,10 @@ impl Encoded {
     fn push_span(&mut self, span: Span, leaf: Option<TokenTree>) -> u32 {
         self.spans.push(span);
         self.leaves.push(leaf);
-        u32::try_from(self.spans.len()).expect("varrow: item has more than 2^32 spans")
+        match u32::try_from(self.spans.len()) {
+            Ok(id) if id & MADE_SPAN == 0 => id,
+            _ => panic!("varrow: item has more than 2^31 spans"),
+        }
     }
 }
 
@@ -222,12 +233,17 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
     // indexing.
     let call_site = Span::call_site();
     let spans = &input.spans[..];
+    let mut made: Vec<Span> = Vec::new();
     macro_rules! span_of {
         ($id:expr) => {{
             let id: u32 = $id;
             if id == 0 {
                 call_site
-            } else if let Some(span) = spans.get(id as usize - 1) {
+            } else if let Some(span) = if id & MADE_SPAN == 0 {
+                spans.get(id as usize - 1)
+            } else {
+                made.get((id & !MADE_SPAN) as usize)
+            } {
                 *span
             } else {
                 return Err(unknown_span(id));
@@ -257,6 +273,16 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
                 let mut group = Group::new(delimiter, frame.finish());
                 group.set_span(span);
                 TokenTree::Group(group)
+            }
+            Record::Span { at, resolved } => {
+                // Spans are made from the input's spans only, before the
+                // first token, so a made span never refers to another.
+                if at & MADE_SPAN != 0 || resolved & MADE_SPAN != 0 {
+                    return Err(unknown_span(at | resolved));
+                }
+                let span = span_of!(at).resolved_at(span_of!(resolved));
+                made.push(span);
+                continue;
             }
             Record::Text { text } => {
                 let stream: TokenStream =
@@ -349,6 +375,7 @@ enum Record<'a> {
     Literal { span: u32, text: &'a str },
     Ref { id: u32 },
     Text { text: &'a str },
+    Span { at: u32, resolved: u32 },
 }
 
 /// Reads the records of an encoded stream, checking the version byte, the
@@ -476,6 +503,13 @@ impl<'a> Records<'a> {
                 self.pos = body + 4;
                 Record::Ref { id: u32_at!(body) }
             }
+            b'D' => {
+                if left < 8 {
+                    return Err(truncated(if left < 4 { body } else { body + 4 }));
+                }
+                self.pos = body + 8;
+                Record::Span { at: u32_at!(body), resolved: u32_at!(body + 4) }
+            }
             _ => return Err(format!("unknown record tag {tag:#04x} at byte {at}")),
         };
         Ok(record)
@@ -575,6 +609,9 @@ mod tests {
         out.push(b'S');
         put_u32(&mut out, 7);
         out.extend_from_slice(b"a :: b;");
+        out.push(b'D');
+        put_u32(&mut out, 5);
+        put_u32(&mut out, 0);
         assert_eq!(
             records(&out).unwrap(),
             [
@@ -585,6 +622,7 @@ mod tests {
                 Record::Close,
                 Record::Ref { id: 0x0102_0304 },
                 Record::Text { text: "a :: b;" },
+                Record::Span { at: 5, resolved: 0 },
             ]
         );
     }
@@ -628,31 +666,32 @@ mod tests {
     fn malformed_buffers_are_rejected() {
         let cases: &[(&str, &[u8], &str)] = &[
             ("empty", &[], "empty buffer"),
-            ("version", &[1], "version 1, expected 2"),
-            ("unknown tag", &[2, b'X'], "unknown record tag 0x58 at byte 1"),
-            ("truncated u32", &[2, b'R', 1, 0, 0], "truncated at byte 2"),
-            ("truncated text", &[2, b'I', 1, 0, 0, 0, 5, 0, 0, 0, b'a'], "truncated at byte 10"),
-            ("huge length", &[2, b'L', 1, 0, 0, 0, 255, 255, 255, 255], "truncated"),
-            ("not utf-8", &[2, b'L', 1, 0, 0, 0, 1, 0, 0, 0, 0xff], "not UTF-8"),
-            ("truncated run", &[2, b'S', 3, 0, 0, 0, b'a'], "truncated at byte 6"),
-            ("run not utf-8", &[2, b'S', 1, 0, 0, 0, 0xc0], "not UTF-8"),
+            ("version", &[1], "version 1, expected 3"),
+            ("unknown tag", &[3, b'X'], "unknown record tag 0x58 at byte 1"),
+            ("truncated u32", &[3, b'R', 1, 0, 0], "truncated at byte 2"),
+            ("truncated text", &[3, b'I', 1, 0, 0, 0, 5, 0, 0, 0, b'a'], "truncated at byte 10"),
+            ("huge length", &[3, b'L', 1, 0, 0, 0, 255, 255, 255, 255], "truncated"),
+            ("not utf-8", &[3, b'L', 1, 0, 0, 0, 1, 0, 0, 0, 0xff], "not UTF-8"),
+            ("truncated run", &[3, b'S', 3, 0, 0, 0, b'a'], "truncated at byte 6"),
+            ("run not utf-8", &[3, b'S', 1, 0, 0, 0, 0xc0], "not UTF-8"),
+            ("truncated span", &[3, b'D', 1, 0, 0, 0, 2, 0], "truncated at byte 6"),
             (
                 "bad ident",
-                &[2, b'I', 1, 0, 0, 0, 2, 0, 0, 0, b'1', b'a'],
+                &[3, b'I', 1, 0, 0, 0, 2, 0, 0, 0, b'1', b'a'],
                 "invalid identifier `1a`",
             ),
-            ("empty ident", &[2, b'I', 1, 0, 0, 0, 0, 0, 0, 0], "invalid identifier ``"),
-            ("bad punct", &[2, b'P', 1, 0, 0, 0, b'a', 0], "invalid punctuation byte 0x61"),
-            ("bad spacing", &[2, b'P', 1, 0, 0, 0, b'+', 2], "invalid spacing 2"),
+            ("empty ident", &[3, b'I', 1, 0, 0, 0, 0, 0, 0, 0], "invalid identifier ``"),
+            ("bad punct", &[3, b'P', 1, 0, 0, 0, b'a', 0], "invalid punctuation byte 0x61"),
+            ("bad spacing", &[3, b'P', 1, 0, 0, 0, b'+', 2], "invalid spacing 2"),
             (
                 "bad delimiter",
-                &[2, b'O', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                &[3, b'O', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
                 "unknown delimiter 4",
             ),
-            ("stray close", &[2, b'C'], "close without an open group"),
+            ("stray close", &[3, b'C'], "close without an open group"),
             (
                 "unclosed",
-                &[2, b'O', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                &[3, b'O', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
                 "1 group(s) not closed",
             ),
         ];
@@ -666,7 +705,7 @@ mod tests {
 
     #[test]
     fn reading_stops_after_the_first_error() {
-        let mut it = Records::new(&[2, b'X', b'C']).unwrap();
+        let mut it = Records::new(&[3, b'X', b'C']).unwrap();
         assert!(matches!(it.next(), Some(Err(_))));
         assert!(it.next().is_none());
     }

@@ -75,7 +75,8 @@ void run_model(benchmark::State& state, const std::vector<std::uint8_t>& wire) {
     std::string why;
     auto tokens = decode_input(wire.data(), wire.size(), &why);
     auto item = syntax::parse_derive_input(*tokens);
-    auto input = Input::from_parsed(*item);
+    SpanTable spans;
+    auto input = Input::from_parsed(*item, spans);
     benchmark::DoNotOptimize(input);
   }
   state.SetItemsProcessed(state.iterations());

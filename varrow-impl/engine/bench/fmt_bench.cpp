@@ -62,7 +62,8 @@ void Shorthand(benchmark::State& state) {
     Display d;
     d.format.kind = Kind::Literal;
     d.format.text = text.literal;
-    expand_shorthand(d, fields);
+    SpanTable spans;
+    expand_shorthand(d, fields, spans);
     benchmark::DoNotOptimize(d.args.toks.data());
   }
   const auto refs = static_cast<double>(text.references);

@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d.format = literal;
   d.args = args;
   d.needs_formatting = !args.empty();
-  expand_shorthand(d, fields);
+  varrow::SpanTable spans;
+  expand_shorthand(d, fields, spans);
 
   require(d.format.is_literal() && d.format.span == literal.span);
   require(d.args.size() >= args.size());

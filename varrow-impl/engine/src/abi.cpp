@@ -102,7 +102,7 @@ namespace {
 // Reads records into `s`. Output streams may hold text runs ('S'), which are
 // lexed back here, and references to the leaves of `input` ('R').
 std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t len, std::string* why,
-                                        const TokenStream* input, bool output) {
+                                        const TokenStream* input, bool output, SpanTable* made) {
   // Leaves of the input by span id, for 'R' records.
   std::vector<const Token*> by_id;
   if (input) {
@@ -122,6 +122,10 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
   TokenStream s;
   s.toks.reserve(len / 8);
   std::vector<std::size_t> open;
+  // An input may use only the compiler side's ids; an answer also the spans
+  // it made, each defined before the first record that uses it.
+  std::uint32_t made_count = 0;
+  auto known = [&](std::uint32_t id) { return !(id & kMadeSpan) || (output && (id & ~kMadeSpan) < made_count); };
   while (!r.done()) {
     std::uint8_t tag = 0;
     r.u8(tag);
@@ -131,7 +135,7 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
       case 'O': {
         std::uint8_t d = 0;
         std::uint32_t a = 0, b = 0, c = 0;
-        ok = r.u8(d) && d <= 3 && r.u32(a) && r.u32(b) && r.u32(c);
+        ok = r.u8(d) && d <= 3 && r.u32(a) && r.u32(b) && r.u32(c) && known(a) && known(b) && known(c);
         if (ok) open.push_back(s.open(static_cast<Delimiter>(d), Span{a}, Span{b}, Span{c}));
         break;
       }
@@ -145,7 +149,7 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
       case 'I':
       case 'L': {
         std::uint32_t span = 0, n = 0;
-        ok = r.u32(span) && r.u32(n) && r.bytes(n, t.text) && !t.text.empty();
+        ok = r.u32(span) && known(span) && r.u32(n) && r.bytes(n, t.text) && !t.text.empty();
         t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
         t.span = Span{span};
         t.verbatim = true;
@@ -166,6 +170,15 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
         s.append(run.tokens);
         break;
       }
+      case 'D': {
+        std::uint32_t at = 0, resolved = 0;
+        ok = output && s.toks.empty() && r.u32(at) && r.u32(resolved) && !(at & kMadeSpan) &&
+             !(resolved & kMadeSpan) && made_count < ~kMadeSpan;
+        if (!ok) break;
+        ++made_count;
+        if (made) made->add(SpanPair{Span{at}, Span{resolved}});
+        break;
+      }
       case 'R': {
         std::uint32_t id = 0;
         ok = output && r.u32(id) && id < by_id.size() && by_id[id];
@@ -175,7 +188,7 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
       case 'P': {
         std::uint32_t span = 0;
         std::uint8_t ch = 0, spacing = 0;
-        ok = r.u32(span) && r.u8(ch) && r.u8(spacing) && spacing <= 1 && ch > 0x20 && ch < 0x7F;
+        ok = r.u32(span) && known(span) && r.u8(ch) && r.u8(spacing) && spacing <= 1 && ch > 0x20 && ch < 0x7F;
         t.kind = Kind::Punct;
         t.ch = static_cast<char>(ch);
         t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
@@ -283,13 +296,18 @@ void write_record(Writer& w, const Token& t, std::uint32_t* fresh) {
 
 // The engine's answer: runs of call-site tokens go as text, verbatim leaves
 // by reference, everything else as records.
-void write_output(Writer& w, const TokenStream& s) {
+void write_output(Writer& w, const TokenStream& s, const SpanTable& spans) {
   const std::vector<std::uint8_t> flags = runnable(s);
   const std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
   const std::size_t n = s.toks.size();
-  w.reserve(1 + n * 4);
+  w.reserve(1 + n * 4 + spans.pairs().size() * 9);
   w.u8(VARROW_WIRE_VERSION);
+  for (const SpanPair& p : spans.pairs()) {
+    w.u8('D');
+    w.u32(p.at.id);
+    w.u32(p.resolved.id);
+  }
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = i;
@@ -321,17 +339,17 @@ std::vector<std::uint8_t> to_vector(const Writer& w) { return {w.data(), w.data(
 }  // namespace
 
 std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, std::string* why) {
-  return read_records(data, len, why, nullptr, false);
+  return read_records(data, len, why, nullptr, false, nullptr);
 }
 
 std::optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, std::string* why,
-                                         const TokenStream* input) {
-  return read_records(data, len, why, input, true);
+                                         const TokenStream* input, SpanTable* made) {
+  return read_records(data, len, why, input, true, made);
 }
 
-std::vector<std::uint8_t> encode(const TokenStream& s) {
+std::vector<std::uint8_t> encode(const TokenStream& s, const SpanTable& spans) {
   Writer w;
-  write_output(w, s);
+  write_output(w, s, spans);
   return to_vector(w);
 }
 
@@ -364,16 +382,17 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     std::string why;
     auto input = varrow::decode_input(in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
-    varrow::TokenStream tokens;
+    varrow::Outcome outcome;
     try {
-      tokens = varrow::run_derive(*input).tokens;
+      outcome = varrow::run_derive(*input);
     } catch (const varrow::InternalFault& f) {
       // The item never parsed, so there is nothing to attach fallback
       // implementations to: the error alone.
-      varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(tokens);
+      outcome = varrow::Outcome{};
+      varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(outcome.tokens);
     }
     varrow::Writer w;
-    varrow::write_output(w, tokens);
+    varrow::write_output(w, outcome.tokens, outcome.spans);
     *out = w.release();
     return VARROW_OK;
   } catch (const std::bad_alloc&) {

@@ -17,12 +17,12 @@ std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t le
 // Decodes an answer of the engine: text runs are lexed back (call-site spans)
 // and references resolve to the leaves of `input`, the stream the engine was
 // given (without it, a reference does not decode). On failure returns
-// nullopt and sets `why`.
+// nullopt and sets `why`. The spans the answer made go to `made`.
 std::optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, std::string* why,
-                                         const TokenStream* input = nullptr);
-// Encodes an answer of the engine: runs of call-site tokens as text, verbatim
-// leaves by reference, the rest as records.
-std::vector<std::uint8_t> encode(const TokenStream& s);
+                                         const TokenStream* input = nullptr, SpanTable* made = nullptr);
+// Encodes an answer of the engine: the spans it made first, then runs of
+// call-site tokens as text, verbatim leaves by reference, the rest as records.
+std::vector<std::uint8_t> encode(const TokenStream& s, const SpanTable& spans = {});
 // Encodes with fresh span ids 1..n, as the compiler side does; used to turn
 // a lexed item into the engine's input format.
 std::vector<std::uint8_t> encode_input(const TokenStream& s);

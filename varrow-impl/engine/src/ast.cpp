@@ -57,7 +57,7 @@ Expected<Variant> Variant::from_parsed(const syntax::Variant& node, const Params
   return v;
 }
 
-Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item) {
+Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item, SpanTable& spans) {
   auto attrs = get(item.attrs);
   if (!attrs) return attrs.error();
   ParamsInScope scope(item.generics);
@@ -67,13 +67,13 @@ Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item) {
   Struct s;
   s.attrs = std::move(*attrs);
   s.fields = std::move(*fields);
-  if (s.attrs.display) expand_shorthand(*s.attrs.display, s.fields);
+  if (s.attrs.display) expand_shorthand(*s.attrs.display, s.fields, spans);
   s.ident = *item.ident;
   s.generics = &item.generics;
   return s;
 }
 
-Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item) {
+Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item, SpanTable& spans) {
   auto attrs = get(item.attrs);
   if (!attrs) return attrs.error();
   ParamsInScope scope(item.generics);
@@ -85,7 +85,7 @@ Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item) {
     auto v = Variant::from_parsed(node, scope, span);
     if (!v) return v.error();
     if (!v->attrs.display && e.attrs.display) v->attrs.display = e.attrs.display;
-    if (v->attrs.display) expand_shorthand(*v->attrs.display, v->fields);
+    if (v->attrs.display) expand_shorthand(*v->attrs.display, v->fields, spans);
     else if (!v->attrs.transparent) v->attrs.transparent = e.attrs.transparent;
     e.variants.push_back(std::move(*v));
   }
@@ -94,15 +94,15 @@ Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item) {
   return e;
 }
 
-Expected<Input> Input::from_parsed(const syntax::DeriveInput& item) {
+Expected<Input> Input::from_parsed(const syntax::DeriveInput& item, SpanTable& spans) {
   switch (item.kind) {
     case syntax::DeriveInput::Kind::Struct: {
-      auto s = Struct::from_parsed(item);
+      auto s = Struct::from_parsed(item, spans);
       if (!s) return s.error();
       return Input{std::move(*s), std::nullopt};
     }
     case syntax::DeriveInput::Kind::Enum: {
-      auto e = Enum::from_parsed(item);
+      auto e = Enum::from_parsed(item, spans);
       if (!e) return e.error();
       return Input{std::nullopt, std::move(*e)};
     }

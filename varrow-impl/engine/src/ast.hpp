@@ -69,7 +69,7 @@ struct Struct {
   [[nodiscard]] const Field* backtrace_field() const;
   [[nodiscard]] const Field* distinct_backtrace_field() const;
 
-  static Expected<Struct> from_parsed(const syntax::DeriveInput& item);
+  static Expected<Struct> from_parsed(const syntax::DeriveInput& item, SpanTable& spans);
 };
 
 struct Enum {
@@ -82,7 +82,7 @@ struct Enum {
   [[nodiscard]] bool has_backtrace() const;
   [[nodiscard]] bool has_display() const;
 
-  static Expected<Enum> from_parsed(const syntax::DeriveInput& item);
+  static Expected<Enum> from_parsed(const syntax::DeriveInput& item, SpanTable& spans);
 };
 
 struct Input {
@@ -90,7 +90,8 @@ struct Input {
   std::optional<Struct> struct_item;
   std::optional<Enum> enum_item;
 
-  static Expected<Input> from_parsed(const syntax::DeriveInput& item);
+  // Spans that format arguments need are made in `spans`.
+  static Expected<Input> from_parsed(const syntax::DeriveInput& item, SpanTable& spans);
 };
 
 }  // namespace varrow

@@ -92,7 +92,7 @@ Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) {
     d.attr = &attr;
     d.format = *in.next_seen();
     if (!(in.empty() || (in.peek_punct(',') && in.peek(1) == nullptr))) {
-      auto rest = parse_token_expr(in, false);
+      auto rest = parse_token_expr(in, false, d.shorthands);
       if (!rest) return rest.error();
       d.args = std::move(*rest);
     }
@@ -145,8 +145,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> split_index_pair(std::str
 
 }  // namespace
 
-Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
+Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, std::vector<std::uint32_t>& shorthands) {
   TokenStream out;
+  auto here = [&out] { return static_cast<std::uint32_t>(out.size()); };
   while (!in.empty()) {
     const Token* raw = in.peek();
     if (raw->is_open(Delimiter::None)) {
@@ -158,6 +159,8 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
     if (at_expr_start && raw->is_punct('.')) {
       if (in.peek_ident(1)) {
         in.next_seen();
+        shorthands.push_back(here());
+        out.push(*in.next_seen());
         at_expr_start = false;
         continue;
       }
@@ -165,6 +168,7 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
         in.next_seen();
         auto index = in.parse_index();
         if (!index) return index.error();
+        shorthands.push_back(here());
         out.ident(binding_name(index->first), index->second);
         at_expr_start = false;
         continue;
@@ -175,6 +179,7 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
         const Token* lit = f.next_seen();
         if (auto pair = split_index_pair(lit->text)) {
           in.advance_to(f);
+          shorthands.push_back(here());
           out.ident(binding_name(pair->first), lit->span);
           out.punct('.', Spacing::Alone, lit->span);
           out.literal(std::to_string(pair->second), lit->span);
@@ -187,9 +192,11 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
     if (raw->is_open()) {
       auto inner = in.parse_group(raw->delim);
       if (!inner) return inner.error();
-      auto contents = parse_token_expr(*inner, true);
+      const std::size_t first = shorthands.size();
+      auto contents = parse_token_expr(*inner, true, shorthands);
       if (!contents) return contents.error();
       std::size_t g = out.open(raw->delim, raw->span, raw->open, raw->close);
+      for (std::size_t k = first; k < shorthands.size(); ++k) shorthands[k] += here();  // inside the group
       out.append(*contents);
       out.close(g);
     } else {

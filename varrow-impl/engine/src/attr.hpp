@@ -31,6 +31,9 @@ struct Display {
   const syntax::Attribute* attr = nullptr;
   Token format;      // the string literal
   TokenStream args;  // after the literal; starts with `,` when not empty
+  // Where `args` holds the binding a `.name`, `.0` or `.0.1` shorthand
+  // became (`name`, `_0`): indices of those identifiers, in order.
+  std::vector<std::uint32_t> shorthands;
   bool needs_formatting = false;
   bool uses_as_display = false;
   std::vector<FieldTrait> field_traits;  // sorted, no duplicates
@@ -62,7 +65,8 @@ std::string binding_name(std::uint32_t index);
 Expected<Attrs> get(const std::vector<syntax::Attribute>& attrs);
 Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr);
 // Copies format arguments, rewriting `.name`, `.0` and `.0.1` at the start
-// of an expression to the bindings `name`, `_0` and `_0.1`.
-Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start);
+// of an expression to the bindings `name`, `_0` and `_0.1`; the index of
+// each binding's identifier in the result goes to `shorthands`.
+Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, std::vector<std::uint32_t>& shorthands);
 
 }  // namespace varrow

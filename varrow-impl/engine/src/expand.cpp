@@ -29,14 +29,14 @@ Outcome run_derive(const TokenStream& input) {
     return o;
   }
   o.parsed = true;
-  o.tokens = derive(*item, &o.error);
+  o.tokens = derive(*item, o.spans, &o.error);
   return o;
 }
 
-TokenStream derive(const syntax::DeriveInput& item, std::optional<Error>* error_out) {
+TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, std::optional<Error>* error_out) {
   std::optional<Error> error;
   try {
-    auto out = try_expand(item);
+    auto out = try_expand(item, spans);
     if (out) return std::move(*out);
     error = std::move(out.error());
   } catch (const InternalFault& f) {
@@ -48,18 +48,18 @@ TokenStream derive(const syntax::DeriveInput& item, std::optional<Error>* error_
   return fallback(item, *error);
 }
 
-Expected<TokenStream> try_expand(const syntax::DeriveInput& item) {
+Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spans) {
 #ifdef VARROW_FAULT_INJECTION
   // Test builds only: these names exercise the paths of internal faults.
   if (item.ident->text == "VarrowInjectFault") VARROW_CHECK(!"injected fault");
   if (item.ident->text == "VarrowInjectOutOfMemory") throw std::bad_alloc();
 #endif
-  auto input = Input::from_parsed(item);
+  auto input = Input::from_parsed(item, spans);
   if (!input) return input.error();
   auto valid = validate(*input);
   if (!valid) return valid.error();
-  if (input->struct_item) return impl_struct(std::move(*input->struct_item));
-  return impl_enum(std::move(*input->enum_item));
+  if (input->struct_item) return impl_struct(std::move(*input->struct_item), spans);
+  return impl_enum(std::move(*input->enum_item), spans);
 }
 
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
@@ -364,7 +364,10 @@ void insert_display_bounds(InferredBounds& bounds, const std::vector<FieldTrait>
 // first in the output, ahead of the arms and bodies that need them, which
 // are then written in place.
 
-TokenStream impl_struct(Struct input) {
+TokenStream impl_struct(Struct input, SpanTable& spans) {
+  // Tokens placed at a user's token still name the derive's own bindings
+  // (`self`, the arm's `transparent`), which live at the call site.
+  auto own = [&spans](Span at) { return spans.resolved_at(at, kCallSite); };
   const syntax::Generics& generics = *input.generics;
   SplitGenerics split(generics);
   TokenStream ty;
@@ -387,17 +390,17 @@ TokenStream impl_struct(Struct input) {
     auto body = [&](TokenStream& o) {
       if (input.attrs.transparent) {
         static const Template t("std::error::Error::source(self.#member.as_dyn_error())");
-        t.emit(o, {{"member", member_tokens(input.fields[0].member)}}, input.attrs.transparent->span);
+        t.emit(o, {{"member", member_tokens(input.fields[0].member)}}, own(input.attrs.transparent->span));
         return;
       }
       static const Template as_ref_t(".as_ref()?");
       static const Template self_t("self.");
       static const Template dyn_t(".as_dyn_error()");
       auto dyn_error = [&](TokenStream& d) {
-        self_t.emit(d, {}, src->source_span());
+        self_t.emit(d, {}, own(src->source_span()));
         src->member.to_tokens(d);
-        if (type_is_option(*src->ty)) as_ref_t.emit(d, {}, member_span(src->member));
-        dyn_t.emit(d, {}, src->source_span());
+        if (type_is_option(*src->ty)) as_ref_t.emit(d, {}, own(member_span(src->member)));
+        dyn_t.emit(d, {}, own(src->source_span()));
       };
       static const Template some("::core::option::Option::Some(#dyn_error)");
       some.emit(o, {{"dyn_error", dyn_error}});
@@ -415,7 +418,7 @@ TokenStream impl_struct(Struct input) {
         static const Template use_t("use varrow::__private::VarrowProvide as _;");
         use_t.emit(o);
         o.append(source_provide(member_tokens(src->member), type_is_option(*src->ty), request,
-                                member_span(src->member), true));
+                                own(member_span(src->member)), true));
       }
       if (!src || !same_member(src->member, bt->member))
         o.append(self_provide(member_tokens(bt->member), type_is_option(*bt->ty), request, true));
@@ -458,7 +461,10 @@ TokenStream impl_struct(Struct input) {
   return out;
 }
 
-TokenStream impl_enum(Enum input) {
+TokenStream impl_enum(Enum input, SpanTable& spans) {
+  // Tokens placed at a user's token still name the derive's own bindings
+  // (`self`, the arm's `transparent`), which live at the call site.
+  auto own = [&spans](Span at) { return spans.resolved_at(at, kCallSite); };
   const syntax::Generics& generics = *input.generics;
   SplitGenerics split(generics);
   TokenStream ty;
@@ -496,15 +502,15 @@ TokenStream impl_enum(Enum input) {
           static const Template pat("#path { #member: transparent } =>");
           static const Template call("std::error::Error::source(transparent.as_dyn_error())");
           pat.emit(o, {{"path", path}, {"member", member_tokens(v.fields[0].member)}});
-          call.emit(o, {}, v.attrs.transparent->span);
+          call.emit(o, {}, own(v.attrs.transparent->span));
           o.punct(',');
         } else if (const Field* src = v.source_field()) {
           static const Template as_ref_t(".as_ref()?");
           static const Template dyn_t(".as_dyn_error()");
           auto dyn_error = [&](TokenStream& d) {
             d.ident("source");
-            if (type_is_option(*src->ty)) as_ref_t.emit(d, {}, member_span(src->member));
-            dyn_t.emit(d, {}, src->source_span());
+            if (type_is_option(*src->ty)) as_ref_t.emit(d, {}, own(member_span(src->member)));
+            dyn_t.emit(d, {}, own(src->source_span()));
           };
           static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
           arm.emit(o, {{"path", path}, {"source", member_tokens(src->member)}, {"dyn_error", dyn_error}});
@@ -535,7 +541,7 @@ TokenStream impl_enum(Enum input) {
           static const Template pat("#path { #backtrace: #source_var, .. } => { #body }");
           auto body = [&](TokenStream& x) {
             use_t.emit(x);
-            x.append(source_provide(source_var, type_is_option(*src->ty), request, member_span(bt->member), false));
+            x.append(source_provide(source_var, type_is_option(*src->ty), request, own(member_span(bt->member)), false));
           };
           pat.emit(o, {{"path", path}, {"backtrace", member_tokens(bt->member)}, {"source_var", source_var},
                        {"body", body}});
@@ -544,7 +550,7 @@ TokenStream impl_enum(Enum input) {
           auto body = [&](TokenStream& x) {
             use_t.emit(x);
             x.append(
-                source_provide(source_var, type_is_option(*src->ty), request, member_span(src->member), false));
+                source_provide(source_var, type_is_option(*src->ty), request, own(member_span(src->member)), false));
             x.append(self_provide(backtrace_var, type_is_option(*bt->ty), request, false));
           };
           pat.emit(o, {{"path", path}, {"backtrace", member_tokens(bt->member)},

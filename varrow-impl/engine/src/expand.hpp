@@ -13,6 +13,7 @@ namespace varrow {
 
 struct Outcome {
   TokenStream tokens;
+  SpanTable spans;             // the spans `tokens` made
   std::optional<Error> error;  // the error reported in `tokens`, if any
   bool parsed = false;         // the input was a struct, enum or union
 };
@@ -21,14 +22,14 @@ struct Outcome {
 // become an error plus the fallback; earlier ones propagate as InternalFault.
 Outcome run_derive(const TokenStream& input);
 
-TokenStream derive(const syntax::DeriveInput& item, std::optional<Error>* error_out = nullptr);
-Expected<TokenStream> try_expand(const syntax::DeriveInput& item);
+TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, std::optional<Error>* error_out = nullptr);
+Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spans);
 // The error as compile_error! followed by an empty error implementation and
 // an unreachable display implementation, so the rest of the crate compiles.
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error);
 
-TokenStream impl_struct(Struct input);
-TokenStream impl_enum(Enum input);
+TokenStream impl_struct(Struct input, SpanTable& spans);
+TokenStream impl_enum(Enum input, SpanTable& spans);
 
 // Generation helpers shared by the struct and enum generators.
 

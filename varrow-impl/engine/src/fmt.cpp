@@ -166,7 +166,33 @@ std::optional<std::string_view> take_ident(std::string_view& cursor) {
   return text;
 }
 
-void expand_shorthand(Display& display, const std::vector<Field>& fields) {
+namespace {
+
+// The `.name` and `.0` shorthands of the arguments name the field bindings,
+// wherever the arguments were written: each keeps its location and resolves
+// where its field's binding does.
+void resolve_shorthands(Display& display, const std::vector<Field>& fields, SpanTable& spans) {
+  for (std::uint32_t at : display.shorthands) {
+    Token& t = display.args.toks[at];
+    const Field* field = nullptr;
+    for (const Field& f : fields) {
+      const Member& m = f.member;
+      bool same = m.is_named() ? t.text == m.ident : t.text == binding_name(m.index);
+      if (same) field = &f;
+    }
+    if (!field) continue;
+    const Span span = spans.resolved_at(t.span, field->member.span);
+    if (span != t.span) {
+      t.span = span;
+      t.verbatim = false;
+    }
+  }
+}
+
+}  // namespace
+
+void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTable& spans) {
+  resolve_shorthands(display, fields, spans);
   const Token& lit = display.format;
   if (!lit.is_literal() || lit_kind(lit.text) != LitKind::Str || !lit_suffix(lit.text).empty()) return;
   const std::optional<std::string> value = lit_str_value(lit.text);
@@ -278,12 +304,16 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields) {
     if (!trailing_comma) args.punct(',', Spacing::Alone, span);
     args.ident(arg_name, span);
     args.punct('=', Spacing::Alone, span);
-    args.ident(value_ident, span);
+    // The value keeps the literal's location, so errors about it point at
+    // the format string, but names a field's binding where that lives. The
+    // whole expression shares that span, so the compiler shows it as one.
+    const Span value_span = field ? spans.resolved_at(span, fields[*field].member.span) : span;
+    args.ident(value_ident, value_span);
     if (field && pos < text.size() && text[pos] == '}') {
       uses_as_display = true;
-      args.punct('.', Spacing::Alone, span);
-      args.ident("as_display", span);
-      args.close(args.open(Delimiter::Parenthesis, span));
+      args.punct('.', Spacing::Alone, value_span);
+      args.ident("as_display", value_span);
+      args.close(args.open(Delimiter::Parenthesis, value_span));
     }
     trailing_comma = false;
   }

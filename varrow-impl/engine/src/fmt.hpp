@@ -48,6 +48,6 @@ std::optional<std::string_view> take_ident(std::string_view& cursor);
 // which trait each referenced field is formatted with, and whether any
 // argument needs `.as_display()`. A malformed format string is left as it
 // is from the point where it goes wrong, for the compiler to report.
-void expand_shorthand(Display& display, const std::vector<Field>& fields);
+void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTable& spans);
 
 }  // namespace varrow

@@ -330,6 +330,13 @@ const Token* see_through(const Token* p) {
   return p;
 }
 
+// The identifier of a lifetime that a macro substituted as `$l:lifetime`: an
+// invisible group holding exactly `'` joint to an identifier.
+const Token* grouped_lifetime(const Token* p) {
+  if (!p || !p->is_open(Delimiter::None) || p->skip != 3) return nullptr;
+  return p[1].is_punct('\'') && p[1].joint() && p[2].is_ident() ? p + 2 : nullptr;
+}
+
 }  // namespace
 
 const Token* ParseStream::peek(std::size_t n) const {
@@ -373,6 +380,7 @@ bool ParseStream::peek_any_ident(std::size_t n) const {
 }
 
 bool ParseStream::peek_lifetime() const {
+  if (grouped_lifetime(peek())) return true;
   const Token* t = peek_seen(0);
   if (!t || !t->is_punct('\'') || !t->joint()) return false;
   const Token* u = peek_seen(1);
@@ -450,6 +458,10 @@ Expected<const Token*> ParseStream::parse_any_ident() {
 
 Expected<const Token*> ParseStream::parse_lifetime() {
   if (!peek_lifetime()) return expected("lifetime");
+  if (const Token* ident = grouped_lifetime(peek())) {
+    next_tree();
+    return ident;
+  }
   next_seen();
   return next_seen();
 }
@@ -573,7 +585,13 @@ Expected<Attribute> parse_attribute(ParseStream& in) {
   auto body = in.parse_group(Delimiter::Bracket, &group);
   if (!body) return body.error();
   a.tokens = in.since(start);
-  ParseStream& b = *body;
+  ParseStream b = *body;
+  // `#[$m]` with `$m:meta`: the whole content in an invisible group, read
+  // as if written out.
+  while (b.peek_group(Delimiter::None) && b.peek(1) == nullptr) {
+    const Token* g = b.peek();
+    b = b.nested(g + 1, g + g->skip, g->close);
+  }
   const Token* path_start = b.pos();
   bool leading = false;
   std::size_t segments = 0;
@@ -588,7 +606,9 @@ Expected<Attribute> parse_attribute(ParseStream& in) {
     b.skip_puncts(2);
   }
   a.path = b.since(path_start);
-  if (!leading && segments == 1 && a.path.size() == 1) a.single_ident = see_through(a.path.begin);
+  // One tree: an identifier, or a `$p:path` group holding just one.
+  if (!leading && segments == 1 && a.path.size() == tree_size(*a.path.begin))
+    a.single_ident = see_through(a.path.begin);
   if (segments == 0) {
     a.form = Attribute::Form::Other;
   } else if (b.empty()) {
@@ -821,7 +841,7 @@ Expected<Path> TypeParser::path(ParseStream& in, bool expr_style, std::uint32_t 
 
 Status TypeParser::bound(ParseStream& in, std::uint32_t d) {
   if (in.peek_lifetime()) {
-    in.skip_puncts(2);
+    (void)in.parse_lifetime();
     return Ok{};
   }
   if (in.peek_group(Delimiter::Parenthesis)) {
@@ -879,7 +899,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     return std::move(ty);
   };
 
-  if (raw->is_open(Delimiter::None)) {
+  if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) {
     in.next_tree();
     ParseStream inner = in.nested(raw + 1, raw + raw->skip, raw->close);
     ty->kind = Type::Kind::Group;
@@ -1005,7 +1025,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     ty->kind = Type::Kind::Path;
     return finish();
   }
-  if (t->is_punct('?') || (t->is_punct('\'') && in.peek_lifetime())) {
+  if (t->is_punct('?') || in.peek_lifetime()) {
     auto b = bounds(in, allow_plus, d + 1);
     if (!b) return b.error();
     ty->kind = Type::Kind::TraitObject;

@@ -11,6 +11,22 @@ Span range_last_span(TokenRange r) {
   return (r.end - 1)->span;
 }
 
+Span SpanTable::location(Span s) const {
+  return is_made(s) && (s.id & ~kMadeSpan) < pairs_.size() ? pairs_[s.id & ~kMadeSpan].at : s;
+}
+
+Span SpanTable::resolved_at(Span at, Span resolved) {
+  if (is_made(resolved)) resolved = pairs_[resolved.id & ~kMadeSpan].resolved;
+  at = location(at);
+  if (at == resolved) return at;
+  return add(SpanPair{at, resolved});
+}
+
+Span SpanTable::add(SpanPair p) {
+  pairs_.push_back(p);
+  return Span{kMadeSpan | static_cast<std::uint32_t>(pairs_.size() - 1)};
+}
+
 void TokenStream::ident(std::string_view text, Span span) {
   Token& t = toks.emplace_back();
   t.kind = Kind::Ident;

@@ -77,6 +77,35 @@ inline std::size_t tree_size(const Token& t) { return t.kind == Kind::Open ? t.s
 Span range_first_span(TokenRange r);
 Span range_last_span(TokenRange r);
 
+// Spans the engine makes during one call: located where one span is, with
+// names resolved where another is. Generated code uses them to point at a
+// user's token while naming the derive's own bindings, which may live in
+// another macro's hygiene context. Their ids have the top bit set and count
+// up in the order the spans were made; the answer defines them for the
+// compiler side before any record uses them.
+inline constexpr std::uint32_t kMadeSpan = 0x80000000u;
+constexpr bool is_made(Span s) { return (s.id & kMadeSpan) != 0; }
+
+struct SpanPair {
+  Span at;        // where the compiler shows the token
+  Span resolved;  // where its names resolve
+};
+
+class SpanTable {
+ public:
+  // A span located at `at` that resolves names where `resolved` does; `at`
+  // itself when the two already agree. Either may be a made span.
+  Span resolved_at(Span at, Span resolved);
+  // The span a made span is shown at (`s` itself for any other span).
+  [[nodiscard]] Span location(Span s) const;
+  [[nodiscard]] const std::vector<SpanPair>& pairs() const { return pairs_; }
+  // Appends a pair as the next made span, as the decoder of an answer does.
+  Span add(SpanPair p);
+
+ private:
+  std::vector<SpanPair> pairs_;
+};
+
 class TokenStream {
  public:
   std::vector<Token> toks;

@@ -182,3 +182,59 @@ TEST(Attr, DisplayAndTraitTokens) {
 
 }  // namespace
 }  // namespace varrow
+
+namespace varrow {
+namespace {
+
+// An item a macro wrote with its fragments forwarded (`#[$m]` with
+// `$m:meta`, `$v:vis`, `$l:lifetime`, `$p:path`, `$t:ty`) derives exactly as
+// the item written out: the same output, or the same message at the same
+// tokens.
+TEST(Attr, ForwardedFragmentsReadAsWrittenOut) {
+  static constexpr std::string_view kItems[] = {
+      "#[«error(\"io: {0}\")»] «pub» struct E(#[«from»] «std::io::Error»);",
+      "#[«doc = \"x\"»] #[«error(transparent)»] struct E<«'a», T>(#[«source»] «&'a T»);",
+      "enum E { #[«error(\"a {x}\")»] A { #[«backtrace»] «pub(crate)» x: Backtrace }, #[«error»(\"b\")] B }",
+      "#[«error(\"{0}\", .0)»] struct E<'a>(&«'a» str);",
+      "#[«error(\"one\")»] #[«error(\"two\")»] struct E;",
+      "#[«error»] struct E;",
+      "#[«error = \"x\"»] struct E;",
+      "#[«error(\"x\")»] struct E { #[«source(io)»] a: A }",
+      "#[«error(\"x\")»] struct E { #[«source»] #[«source»] a: A }",
+      "#[«error(\"x\")»] struct E { #[«from = 1»] #[«from»] a: A }",
+      "#[«error(transparent, x)»] struct E(A);",
+      "enum E { #[«error(\"x\")»] A, B }",
+  };
+  auto plain = [](std::string_view t) {
+    std::string s(t);
+    for (std::string_view m : {"«", "»"})
+      for (std::size_t i = s.find(m); i != std::string::npos; i = s.find(m)) s.replace(i, m.size(), "  ");
+    return s;
+  };
+  auto squeeze = [](std::string s) {
+    std::string out;
+    for (char ch : s)
+      if (ch != ' ') out += ch;
+    return out;
+  };
+  for (std::string_view text : kItems) {
+    Source written(plain(text));
+    Source forwarded(Source::Macro{}, text);
+    Outcome a = run_derive(written.tokens());
+    Outcome b = run_derive(forwarded.tokens());
+    ASSERT_EQ(a.error.has_value(), b.error.has_value()) << text;
+    if (a.error) {
+      EXPECT_EQ(b.error->message, a.error->message) << text;
+      EXPECT_EQ(squeeze(forwarded.text_of(*b.error)), squeeze(written.text_of(*a.error))) << text;
+    } else {
+      // Types are copied with their groups; nothing else differs.
+      std::string got = loose(b.tokens), want = loose(a.tokens);
+      for (std::string_view m : {"$( ", " )$"})
+        for (std::size_t i = got.find(m); i != std::string::npos; i = got.find(m)) got.erase(i, m.size());
+      EXPECT_EQ(got, want) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varrow

@@ -306,11 +306,16 @@ TEST(Expand, Enums) {
 }
 
 // The tokens of `out` that print as `text`, in order, with what they cover.
-std::vector<std::string> spans_of(const Source& src, const TokenStream& out, std::string_view text) {
+// Tokens placed at a user's token resolve names at the call site.
+std::vector<std::string> spans_of(const Source& src, const Outcome& out, std::string_view text) {
   std::vector<std::string> found;
-  for (const Token& t : out.toks)
-    if ((t.is_ident() && t.text == text) || (t.kind == Kind::Punct && text.size() == 1 && t.ch == text[0]))
-      found.push_back(src.text_of(t.span));
+  for (const Token& t : out.tokens.toks)
+    if ((t.is_ident() && t.text == text) || (t.kind == Kind::Punct && text.size() == 1 && t.ch == text[0])) {
+      found.push_back(src.text_of(out.spans.location(t.span)));
+      if (is_made(t.span)) {
+        EXPECT_EQ(out.spans.pairs()[t.span.id & ~kMadeSpan].resolved, kCallSite) << text;
+      }
+    }
   return found;
 }
 
@@ -318,27 +323,27 @@ TEST(Expand, SourceRelatedTokensCarryTheUsersSpans) {
   Source attr("struct E { #[source] inner: Option<io::Error> }");
   Outcome o = run_derive(attr.tokens());
   // `self` and `as_dyn_error` at the word `source`; `as_ref` at the member.
-  EXPECT_EQ(spans_of(attr, o.tokens, "as_dyn_error"), std::vector<std::string>{"source"});
-  EXPECT_EQ(spans_of(attr, o.tokens, "as_ref"), std::vector<std::string>{"inner"});
-  EXPECT_EQ(spans_of(attr, o.tokens, "?"), std::vector<std::string>{"inner"});
-  std::vector<std::string> selfs = spans_of(attr, o.tokens, "self");
+  EXPECT_EQ(spans_of(attr, o, "as_dyn_error"), std::vector<std::string>{"source"});
+  EXPECT_EQ(spans_of(attr, o, "as_ref"), std::vector<std::string>{"inner"});
+  EXPECT_EQ(spans_of(attr, o, "?"), std::vector<std::string>{"inner"});
+  std::vector<std::string> selfs = spans_of(attr, o, "self");
   ASSERT_FALSE(selfs.empty());
   EXPECT_EQ(selfs.back(), "source");
 
   Source named("struct E { source: io::Error }");
   Outcome n = run_derive(named.tokens());
-  EXPECT_EQ(spans_of(named, n.tokens, "as_dyn_error"), std::vector<std::string>{"source"});
+  EXPECT_EQ(spans_of(named, n, "as_dyn_error"), std::vector<std::string>{"source"});
 
   Source tr("#[error(transparent)] struct E(Inner);");
   Outcome t = run_derive(tr.tokens());
-  EXPECT_EQ(spans_of(tr, t.tokens, "as_dyn_error"), std::vector<std::string>{"transparent"});
+  EXPECT_EQ(spans_of(tr, t, "as_dyn_error"), std::vector<std::string>{"transparent"});
   // `fn source` is the method's own name; the call inside is the user's.
-  EXPECT_EQ(spans_of(tr, t.tokens, "source"), (std::vector<std::string>{"<call site>", "transparent"}));
+  EXPECT_EQ(spans_of(tr, t, "source"), (std::vector<std::string>{"<call site>", "transparent"}));
 
   Source en("enum E { #[error(transparent)] A(Inner), B(#[from] Inner2), C { #[source] inner: Option<X>, backtrace: Backtrace } }");
   Outcome e = run_derive(en.tokens());
-  EXPECT_EQ(spans_of(en, e.tokens, "as_dyn_error"), (std::vector<std::string>{"transparent", "from", "source"}));
-  EXPECT_EQ(spans_of(en, e.tokens, "varrow_provide"), std::vector<std::string>{"inner"});
+  EXPECT_EQ(spans_of(en, e, "as_dyn_error"), (std::vector<std::string>{"transparent", "from", "source"}));
+  EXPECT_EQ(spans_of(en, e, "varrow_provide"), std::vector<std::string>{"inner"});
 }
 
 }  // namespace

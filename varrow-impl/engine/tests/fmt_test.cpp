@@ -125,10 +125,11 @@ TEST(FmtShorthand, TakeIdent) {
 struct Model {
   Source src;
   Expected<syntax::DeriveInput> item;
+  SpanTable spans;
   std::optional<Expected<Input>> input;
   explicit Model(std::string_view text) : src(text), item(syntax::parse_derive_input(src.tokens())) {
     EXPECT_TRUE(item) << text;
-    if (item) input.emplace(Input::from_parsed(*item));
+    if (item) input.emplace(Input::from_parsed(*item, spans));
     EXPECT_TRUE(input && *input) << text;
   }
   const Display& display() const { return *(**input).struct_item->attrs.display; }
@@ -237,11 +238,11 @@ TEST(FmtShorthand, AppendedTokensTakeTheLiteralSpan) {
   EXPECT_EQ(m.src.text_of(d.args.toks[1].span), "x");
   for (std::size_t i = 2; i < d.args.size(); ++i) {
     const Token& t = d.args.toks[i];
-    EXPECT_EQ(m.src.text_of(t.span), lit) << i;
+    EXPECT_EQ(m.src.text_of(m.spans.location(t.span)), lit) << i;
     EXPECT_FALSE(t.verbatim) << i;
     if (t.is_open() || t.is_close()) {
-      EXPECT_EQ(m.src.text_of(t.open), lit);
-      EXPECT_EQ(m.src.text_of(t.close), lit);
+      EXPECT_EQ(m.src.text_of(m.spans.location(t.open)), lit);
+      EXPECT_EQ(m.src.text_of(m.spans.location(t.close)), lit);
     }
     if (t.kind == Kind::Punct) {
       EXPECT_FALSE(t.joint()) << i;
@@ -273,6 +274,32 @@ TEST(FmtShorthand, EveryVariantExpandsAgainstItsOwnFields) {
   EXPECT_TRUE(e.attrs.display->args.empty());
 }
 
+// A value that names a field is placed at the format string but resolves
+// where the field's binding does, so a format string or a shorthand written
+// in another macro context than the fields still finds them.
+TEST(FmtShorthand, FieldValuesResolveAtTheirBindings) {
+  auto where = [](const Model& m, Span s) {
+    SpanPair p = is_made(s) ? m.spans.pairs()[s.id & ~kMadeSpan] : SpanPair{s, s};
+    return m.src.text_of(p.at) + " @ " + m.src.text_of(p.resolved);
+  };
+  {
+    Model m(R"(#[error("{a} {b} {}", .a)] struct E { a: u8 })");
+    const TokenStream& args = m.display().args;
+    ASSERT_EQ(loose(args), canon(", a, a = a.as_display(), b = b"));
+    EXPECT_EQ(where(m, args.toks[1].span), "a @ a");            // `.a`, at its `a`
+    EXPECT_EQ(where(m, args.toks[5].span), R"("{a} {b} {}" @ a)");  // `{a}`'s value
+    EXPECT_EQ(where(m, args.toks[13].span), R"("{a} {b} {}" @ "{a} {b} {}")");  // no field
+  }
+  {
+    // Positional bindings are placed at the format string already.
+    Model m(R"(#[error("{0} {}", .0)] struct E(u8);)");
+    const TokenStream& args = m.display().args;
+    ASSERT_EQ(loose(args), canon(", _0, _0 = _0.as_display()"));
+    EXPECT_EQ(where(m, args.toks[1].span), R"(0 @ "{0} {}")");
+    EXPECT_EQ(where(m, args.toks[5].span), R"("{0} {}" @ "{0} {}")");
+  }
+}
+
 // A display and a field list built by hand, without a parsed item.
 TEST(FmtShorthand, ExpandsAHandBuiltDisplay) {
   Display d;
@@ -282,10 +309,11 @@ TEST(FmtShorthand, ExpandsAHandBuiltDisplay) {
   std::vector<Field> fields(2);
   fields[0].member.ident = "first";
   fields[1].member.index = 1;
-  expand_shorthand(d, fields);
+  SpanTable spans;
+  expand_shorthand(d, fields, spans);
   EXPECT_EQ(d.format.text, R"("{0}{_1}{first}")");
   EXPECT_EQ(loose(d.args), canon(", _1 = _1.as_display(), first = first.as_display()"));
-  for (const Token& t : d.args.toks) EXPECT_EQ(t.span, Span{7});
+  for (const Token& t : d.args.toks) EXPECT_EQ(spans.location(t.span), Span{7});
   EXPECT_EQ(traits(d), "0 Display, 1 Display");
 }
 
@@ -316,8 +344,9 @@ TEST(FmtShorthand, LinearInTextLength) {
         Display d;
         d.format.kind = Kind::Literal;
         d.format.text = lit;
+        SpanTable spans;
         auto t0 = std::chrono::steady_clock::now();
-        expand_shorthand(d, fields);
+        expand_shorthand(d, fields, spans);
         auto t1 = std::chrono::steady_clock::now();
         best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
         EXPECT_FALSE(d.args.empty());

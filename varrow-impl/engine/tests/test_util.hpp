@@ -34,6 +34,58 @@ struct Source {
   }
   std::string text_of(const Error& e) const { return text_of(e.first, e.last); }
   std::string text_of(Span s) const { return text_of(s, s); }
+
+  // Text in which `«` and `»` delimit invisible groups, as a macro hands its
+  // `$m:meta`, `$v:vis` or `$t:ty` fragments to a derive. The markers read
+  // as spaces in the text that spans cover.
+  struct Macro {};
+  Source(Macro, std::string_view t) : Source(blank_markers(t)) {
+    std::vector<std::size_t> opens, closes;  // byte offsets of the markers
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+      if (t.compare(i, 2, "«") == 0) opens.push_back(i);
+      if (t.compare(i, 2, "»") == 0) closes.push_back(i);
+    }
+    TokenStream out;
+    std::vector<std::size_t> groups, invisible;
+    std::size_t o = 0, c = 0;
+    auto markers_before = [&](std::size_t at) {
+      while (true) {
+        bool open_first = o < opens.size() && opens[o] < at && (c == closes.size() || opens[o] < closes[c]);
+        if (open_first) {
+          invisible.push_back(out.open(Delimiter::None));
+          ++o;
+        } else if (c < closes.size() && closes[c] < at) {
+          out.close(invisible.back());
+          invisible.pop_back();
+          ++c;
+        } else {
+          return;
+        }
+      }
+    };
+    for (const Token& tok : lexed.tokens.toks) {
+      auto r = lexed.map.range(tok.kind == Kind::Open || tok.kind == Kind::Close ? (tok.kind == Kind::Open ? tok.open : tok.close) : tok.span);
+      markers_before(r ? r->begin : 0);
+      if (tok.kind == Kind::Open) {
+        groups.push_back(out.open(tok.delim, tok.span, tok.open, tok.close));
+      } else if (tok.kind == Kind::Close) {
+        out.close(groups.back());
+        groups.pop_back();
+      } else {
+        out.push(tok);
+      }
+    }
+    markers_before(text.size() + 1);
+    lexed.tokens = std::move(out);
+  }
+
+ private:
+  static std::string blank_markers(std::string_view t) {
+    std::string s(t);
+    for (std::string_view m : {"«", "»"})
+      for (std::size_t i = s.find(m); i != std::string::npos; i = s.find(m, i)) s.replace(i, m.size(), "  ");
+    return s;
+  }
 };
 
 // Tokens separated by single spaces whatever their spacing, lifetimes kept
@@ -60,11 +112,12 @@ inline std::string loose(const TokenStream& s) { return loose(s.range()); }
 struct Model {
   Source src;
   Expected<syntax::DeriveInput> item;
+  SpanTable spans;
   std::optional<Expected<Input>> input;
   explicit Model(std::string_view text, bool expect_built = true)
       : src(text), item(syntax::parse_derive_input(src.tokens())) {
     EXPECT_TRUE(item) << text << ": " << (item ? "" : item.error().message);
-    if (item) input.emplace(Input::from_parsed(*item));
+    if (item) input.emplace(Input::from_parsed(*item, spans));
     if (expect_built) {
       EXPECT_TRUE(input && *input) << text << ": " << (input && !*input ? (*input).error().message : "");
     }

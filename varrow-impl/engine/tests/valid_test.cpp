@@ -51,7 +51,8 @@ Verdict check(std::string_view text) {
   Source src(text);
   auto item = syntax::parse_derive_input(src.tokens());
   if (!item) return {"parse: " + item.error().message, src.text_of(item.error())};
-  auto input = Input::from_parsed(*item);
+  SpanTable spans;
+  auto input = Input::from_parsed(*item, spans);
   if (!input) return {"model: " + input.error().message, src.text_of(input.error())};
   Status status = validate(*input);
   if (status) return {};

@@ -101,8 +101,9 @@ int display_one(const char* name, const std::string& text) {
   auto item = syntax::parse_derive_input(lexed.tokens);
   if (!item) return report(item.error());
   std::optional<Expected<Input>> input;
+  SpanTable spans;
   try {
-    input.emplace(Input::from_parsed(*item));
+    input.emplace(Input::from_parsed(*item, spans));
   } catch (const InternalFault& f) {
     std::fprintf(stderr, "error: varrow internal error: %s\n", f.what.c_str());
     return 1;

@@ -24,8 +24,17 @@
  *                                                punctuation is glued to the
  *                                                next token, all else is
  *                                                separated by one space
+ *     'D' at:u32 resolved:u32                    output only, before every
+ *                                                token record: defines the
+ *                                                next made span, located at
+ *                                                span `at` and resolving
+ *                                                names where span `resolved`
+ *                                                does (both ids of the input
+ *                                                or 0); the k-th 'D' (from 0)
+ *                                                has the id 0x80000000 + k
  *   u32 values are little endian. Span ids index the table the Rust side
- *   built while encoding (1..n); 0 is the call site. Leaf tokens of the
+ *   built while encoding (1..n, n < 0x80000000); 0 is the call site; ids
+ *   with the top bit set are spans the answer made ('D'). Leaf tokens of the
  *   input get distinct ids, so an id also names the input token it came from.
  *
  * Ownership: the output buffer is allocated by the engine and must be
@@ -42,7 +51,7 @@
 extern "C" {
 #endif
 
-#define VARROW_WIRE_VERSION 2
+#define VARROW_WIRE_VERSION 3
 
 typedef struct varrow_buf {
   uint8_t* ptr;
