@@ -227,3 +227,29 @@ fn generics_get_exactly_the_bounds_they_need() {
     fn assert_debug<T: Debug>(_: T) {}
     assert_debug(Hex(1u8));
 }
+
+// Direction controls, escaped in the format string as the compiler asks,
+// reach the message as the characters themselves.
+#[derive(Debug, Error)]
+#[error("name: \u{2067}{0}\u{2069}")]
+struct Isolated(String);
+
+#[derive(Debug, Error)]
+#[error("x \u{202A}\u{202B}\u{202C}\u{202D}\u{202E}\u{2066}\u{2067}\u{2068}\u{2069} {code}")]
+struct EveryControl {
+    code: u8,
+}
+
+#[derive(Debug, Error)]
+#[error("x \u{202E}y")]
+struct NoPlaceholder;
+
+#[test]
+fn direction_controls_in_format_strings() {
+    assert_eq!(Isolated("abc".into()).to_string(), "name: \u{2067}abc\u{2069}");
+    assert_eq!(
+        EveryControl { code: 1 }.to_string(),
+        "x \u{202A}\u{202B}\u{202C}\u{202D}\u{202E}\u{2066}\u{2067}\u{2068}\u{2069} 1"
+    );
+    assert_eq!(NoPlaceholder.to_string(), "x \u{202E}y");
+}

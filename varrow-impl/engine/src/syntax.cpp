@@ -267,6 +267,22 @@ std::string make_lit_str(std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     const auto u = static_cast<unsigned char>(c);
+    if (u == 0xE2 && i + 2 < value.size()) {
+      // The compiler rejects the characters that change the direction of
+      // text (U+202A-U+202E, U+2066-U+2069) written raw in a literal, so
+      // they go as escapes.
+      const auto b1 = static_cast<unsigned char>(value[i + 1]), b2 = static_cast<unsigned char>(value[i + 2]);
+      const bool bidi = (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+      if (!bidi) continue;
+      out.append(value.data() + run, i - run);
+      run = i + 3;
+      const unsigned cp = 0x2000u | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
+      out += "\\u{";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+      out += '}';
+      i += 2;
+      continue;
+    }
     if (c != '"' && c != '\\' && u >= 0x20 && u != 0x7F) continue;
     out.append(value.data() + run, i - run);
     run = i + 1;

@@ -212,6 +212,19 @@ TEST(Syntax, Literals) {
   EXPECT_EQ(lit_str_value("\"line \\\n    next\""), "line next");
   EXPECT_FALSE(lit_str_value("\"\\q\""));
   EXPECT_EQ(make_lit_str("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
+  // Direction controls are escaped, every other character is kept: a new
+  // literal always lexes, and decodes to the value it was made from.
+  EXPECT_EQ(make_lit_str("\u202A\u202E\u2066\u2069 \u2029\u2065\u206A\u200F\u00E9"),
+            "\"\\u{202a}\\u{202e}\\u{2066}\\u{2069} \u2029\u2065\u206A\u200F\u00E9\"");
+  for (char32_t cp : {U'\u202A', U'\u202B', U'\u202C', U'\u202D', U'\u202E', U'\u2066', U'\u2067', U'\u2068', U'\u2069'}) {
+    std::string value = "x";
+    value += static_cast<char>(0xE0 | (cp >> 12));
+    value += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    value += static_cast<char>(0x80 | (cp & 0x3F));
+    const std::string lit = make_lit_str(value);
+    EXPECT_EQ(lit.find('\xE2'), std::string::npos) << lit;
+    EXPECT_EQ(lit_str_value(lit), value) << lit;
+  }
   EXPECT_EQ(lit_kind("1u8"), LitKind::Int);
   EXPECT_EQ(lit_kind("0x1f32"), LitKind::Int);
   EXPECT_EQ(lit_kind("1f32"), LitKind::Float);
