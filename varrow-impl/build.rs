@@ -12,6 +12,8 @@ use std::fmt::Write as _;
 use std::path::{Path, PathBuf};
 
 fn main() {
+    // Started first, so the compiler probe runs while the engine compiles.
+    let unstable = AllowUnstableProbe::start();
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed=engine/src");
     println!("cargo:rerun-if-changed=engine/include");
@@ -97,6 +99,57 @@ fn main() {
             }
         }
     });
+
+    println!("cargo:rustc-check-cfg=cfg(varrow_allow_unstable)");
+    if unstable.finish() {
+        println!("cargo:rustc-cfg=varrow_allow_unstable");
+    }
+}
+
+/// Whether the compiler lets this crate mark the derive's own tokens as
+/// allowed to use unstable library features: true on a nightly compiler, or
+/// with `RUSTC_BOOTSTRAP=1`, unless the flags restrict the features a crate
+/// may enable. The answer comes from compiling a one-line probe with the
+/// same compiler and flags.
+struct AllowUnstableProbe {
+    child: Option<std::process::Child>,
+    dir: PathBuf,
+}
+
+const UNSTABLE_PROBE: &str = "#![feature(allow_internal_unstable)]\n\
+    #[allow_internal_unstable(error_generic_member_access)]\n\
+    macro_rules! probe { () => {}; }\n";
+
+impl AllowUnstableProbe {
+    fn start() -> AllowUnstableProbe {
+        println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
+        let dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("OUT_DIR")).join("probe");
+        let file = dir.join("allow_unstable.rs");
+        let written = std::fs::create_dir_all(&dir).and_then(|_| std::fs::write(&file, UNSTABLE_PROBE));
+        let rustc = std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+        let mut cmd = std::process::Command::new(rustc);
+        cmd.args(["--edition=2018", "--crate-name=varrow_probe", "--crate-type=lib", "--emit=metadata"])
+            .arg("--out-dir")
+            .arg(&dir);
+        if let Ok(flags) = std::env::var("CARGO_ENCODED_RUSTFLAGS") {
+            cmd.args(flags.split('\x1f').filter(|flag| !flag.is_empty()));
+        }
+        cmd.arg(&file)
+            .stdin(std::process::Stdio::null())
+            .stdout(std::process::Stdio::null())
+            .stderr(std::process::Stdio::null());
+        let child = if written.is_ok() { cmd.spawn().ok() } else { None };
+        AllowUnstableProbe { child, dir }
+    }
+
+    fn finish(self) -> bool {
+        let ok = match self.child {
+            Some(mut child) => child.wait().map(|status| status.success()).unwrap_or(false),
+            None => false,
+        };
+        let _ = std::fs::remove_dir_all(&self.dir);
+        ok
+    }
 }
 
 /// What compiling a module adds to a unit that holds all the others, in

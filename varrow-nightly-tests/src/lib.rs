@@ -7,6 +7,32 @@
 //! `VARROW_REQUIRE_NIGHTLY=1` to make that a test failure instead (the test
 //! script does).
 
+/// Errors derived in a crate that does not enable
+/// `error_generic_member_access`, as a published library would be. On a
+/// nightly compiler they still get their `provide` methods, which the tests
+/// (a crate with the feature) ask for.
+pub mod ungated {
+    use std::backtrace::Backtrace;
+
+    #[derive(Debug, varrow::Error)]
+    #[error("with bt")]
+    pub struct WithBt {
+        pub backtrace: Backtrace,
+    }
+
+    #[derive(Debug, varrow::Error)]
+    pub enum Outer {
+        #[error("wrapped")]
+        Wrapped {
+            #[from]
+            source: WithBt,
+            backtrace: Backtrace,
+        },
+        #[error("own")]
+        Own(#[backtrace] Backtrace),
+    }
+}
+
 #[cfg(test)]
 mod tests {
     #[test]

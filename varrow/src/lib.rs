@@ -132,10 +132,11 @@
 //! marked `#[backtrace]`, is offered through `std::error::Error::provide`,
 //! after the source has been asked for its own. `provide` belongs to the
 //! unstable error-request interface (`std::error::Request`): on a nightly
-//! compiler, with `#![feature(error_generic_member_access)]` in the crate
-//! that derives, `std::error::request_ref::<Backtrace>(&error)` finds it. On a
-//! stable compiler the derive writes no `provide` method and the field is an
-//! ordinary field.
+//! compiler the derive writes the method, whether or not the crate that
+//! derives enables `error_generic_member_access`, and
+//! `std::error::request_ref::<Backtrace>(&error)` finds the field from any
+//! crate that enables the feature. On a stable compiler the derive writes no
+//! `provide` method and the field is an ordinary field.
 //!
 //! # Generics
 //!
@@ -176,8 +177,10 @@
 //! The derive is a C++ engine behind a thin procedural macro
 //! (`varrow-impl`): the tokens of the item cross to the engine with their
 //! spans and the implementations come back as tokens. Generated code names a
-//! few traits of this crate (`varrow::__private`), so depend on it as
-//! `varrow`.
+//! few traits of this crate as `varrow::__private` and the standard library
+//! as `std` and `::core`, so depend on it as `varrow` (not renamed), keep no
+//! module of your own named `varrow` where you derive, and do not derive in
+//! a `#![no_implicit_prelude]` module: the paths would not resolve (E0433).
 
 #![cfg_attr(varrow_nightly, feature(error_generic_member_access))]
 
@@ -311,8 +314,9 @@ pub mod __private {
 
     /// Wraps a generated `provide` method: the method when the compiler
     /// offers `std::error::Request` (a nightly compiler), nothing on stable,
-    /// where `provide` cannot be written. A crate built on nightly enables
-    /// `#![feature(error_generic_member_access)]` to get the method.
+    /// where `provide` cannot be written. The method's tokens come from the
+    /// derive, which marks them as allowed the unstable interface, so the
+    /// crate that derives needs no feature of its own.
     pub use crate::__varrow_provide_method as provide_method;
 
     /// Keeps the traits above implemented only where this crate says.
