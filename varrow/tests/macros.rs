@@ -58,6 +58,27 @@ define_struct! {
     }
 }
 
+// Field types as `ty` fragments: an optional source and backtraces are
+// recognised through them.
+define_struct! {
+    #[error("optional {name}")]
+    pub struct MaybeCause {
+        name: String,
+        #[source]
+        cause: Option<std::io::Error>,
+        backtrace: std::backtrace::Backtrace,
+    }
+}
+
+define_struct! {
+    #[error("converted")]
+    pub struct Converted {
+        #[from]
+        source: std::io::Error,
+        backtrace: std::backtrace::Backtrace,
+    }
+}
+
 // A format string from the caller, against fields declared in the body.
 macro_rules! coded_literal {
     ($name:ident, $msg:literal) => {
@@ -189,6 +210,16 @@ fn attributes_forwarded_at_every_level() {
 
     let e = ReadError { path: "a.toml".into(), cause: io_error() };
     assert_eq!(e.to_string(), "reading a.toml");
+    assert_eq!(source_text(&e).as_deref(), Some("no such file"));
+
+    let bt = || std::backtrace::Backtrace::disabled();
+    let e = MaybeCause { name: "x".into(), cause: None, backtrace: bt() };
+    assert_eq!(e.to_string(), "optional x");
+    assert!(e.source().is_none());
+    let e = MaybeCause { name: "x".into(), cause: Some(io_error()), backtrace: bt() };
+    assert_eq!(source_text(&e).as_deref(), Some("no such file"));
+    let e = Converted::from(io_error());
+    assert_eq!(e.to_string(), "converted");
     assert_eq!(source_text(&e).as_deref(), Some("no such file"));
 }
 

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(balanced(d.args));
   if (d.format.text != literal.text) require(lit_str_value(d.format.text).has_value());
   if (d.args.size() == args.size()) require(!d.uses_as_display);
-  for (std::size_t i = args.size(); i < d.args.size(); ++i) require(d.args.toks[i].span == literal.span);
+  for (std::size_t i = args.size(); i < d.args.size(); ++i) require(spans.location(d.args.toks[i].span) == literal.span);
   for (std::size_t i = 0; i < d.field_traits.size(); ++i) {
     require(d.field_traits[i].field < fields.size());
     if (i) require(d.field_traits[i - 1] < d.field_traits[i]);

@@ -174,7 +174,8 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
   return out;
 }
 
-const syntax::Type* type_parameter_of_option(const syntax::Type& ty) {
+const syntax::Type* type_parameter_of_option(const syntax::Type& grouped) {
+  const syntax::Type& ty = syntax::ungrouped(grouped);
   if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const syntax::PathSegment& last = ty.path.segments.back();
   if (last.ident->text != "Option" || last.args != syntax::PathSegment::Args::Angle || last.angle.size() != 1)

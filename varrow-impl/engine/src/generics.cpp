@@ -21,7 +21,8 @@ bool ParamsInScope::intersects(const syntax::Type& ty) const {
   return found;
 }
 
-void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found) {
+void crawl(const ParamsInScope& scope, const syntax::Type& grouped, bool& found) {
+  const syntax::Type& ty = syntax::ungrouped(grouped);
   if (ty.kind != syntax::Type::Kind::Path) return;
   if (!ty.qself) {
     if (const Token* id = ty.path.as_ident(); id && scope.contains(id->text)) found = true;

@@ -32,7 +32,8 @@ const Field* distinct_backtrace_field(const Field& backtrace, const Field* from)
   return &backtrace;
 }
 
-bool type_is_backtrace(const syntax::Type& ty) {
+bool type_is_backtrace(const syntax::Type& grouped) {
+  const syntax::Type& ty = syntax::ungrouped(grouped);
   if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return false;
   const syntax::PathSegment& last = ty.path.segments.back();
   return last.ident->text == "Backtrace" && last.args_empty();

@@ -658,6 +658,12 @@ Expected<std::vector<Attribute>> parse_outer_attrs(ParseStream& in) {
 // ---------------------------------------------------------------------------
 // Types and paths
 
+const Type& ungrouped(const Type& ty) {
+  const Type* t = &ty;
+  while (t->kind == Type::Kind::Group && t->elem) t = t->elem.get();
+  return *t;
+}
+
 const Token* Path::as_ident() const {
   if (leading_colon || segments.size() != 1 || segments[0].args != PathSegment::Args::None) return nullptr;
   return segments[0].ident;

@@ -314,6 +314,9 @@ struct Type {
   std::vector<TypePtr> elems;       // Tuple
 };
 
+// The type inside the invisible groups a macro's `$t:ty` puts around it.
+const Type& ungrouped(const Type& ty);
+
 Expected<TypePtr> parse_type(ParseStream& in);
 // A type without `+` bounds (what may follow `as`, or a `&`).
 Expected<TypePtr> parse_type_no_bounds(ParseStream& in);

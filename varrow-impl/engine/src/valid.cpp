@@ -124,7 +124,8 @@ Status check_field_attrs(const std::vector<Field>& fields) {
 
 // Recursion follows the nesting of the type, which the parser bounds by
 // kMaxDepth.
-bool contains_non_static_lifetime(const syntax::Type& ty) {
+bool contains_non_static_lifetime(const syntax::Type& grouped) {
+  const syntax::Type& ty = syntax::ungrouped(grouped);
   switch (ty.kind) {
     case syntax::Type::Kind::Path: {
       if (ty.path.segments.empty()) return false;

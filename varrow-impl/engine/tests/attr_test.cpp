@@ -204,6 +204,11 @@ TEST(Attr, ForwardedFragmentsReadAsWrittenOut) {
       "#[«error(\"x\")»] struct E { #[«from = 1»] #[«from»] a: A }",
       "#[«error(transparent, x)»] struct E(A);",
       "enum E { #[«error(\"x\")»] A, B }",
+      // `$t:ty` fields: options, backtraces, type parameters and lifetimes
+      // are recognised inside the group.
+      "#[«error(\"{0:?}\")»] struct E<T>(#[«source»] «Option<T>», «std::backtrace::Backtrace»);",
+      "#[«error(\"{0}\")»] struct E<T>(#[«from»] «T», «Option<Backtrace>»);",
+      "#[«error(\"x\")»] struct E<'a> { #[«source»] a: «&'a Inner» }",
   };
   auto plain = [](std::string_view t) {
     std::string s(t);

@@ -76,6 +76,14 @@ struct Source {
       }
     }
     markers_before(text.size() + 1);
+    // The compiler spans a fragment's group over the fragment: here its
+    // Open carries the first token's span and its Close the last one's.
+    for (std::size_t i = 0; i < out.toks.size(); ++i) {
+      Token& g = out.toks[i];
+      if (!g.is_open(Delimiter::None) || g.skip < 2) continue;
+      g.span = range_first_span(TokenRange{&g + 1, &g + g.skip});
+      out.toks[i + g.skip].span = range_last_span(TokenRange{&g + 1, &g + g.skip});
+    }
     lexed.tokens = std::move(out);
   }
 
