@@ -106,12 +106,48 @@ TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
   for (std::size_t at = 1; at < bytes.size();) {
     const char tag = static_cast<char>(bytes[at]);
     tags += tag;
-    at += tag == 'O' ? 14 : tag == 'C' ? 1 : tag == 'P' ? 7 : tag == 'R' ? 5
+    at += tag == 'O' ? 14 : tag == 'C' ? 1 : tag == 'P' ? 7 : tag == 'R' ? 5 : tag == 'D' ? 9
         : tag == 'S' ? 5 + u32_at(at + 1) : 9 + u32_at(at + 5);
   }
   // `# [allow (r#type)] impl :: core`, `E` by reference, the brace group
   // (it holds `x`), a run up to `x`, `x`, the invisible group, a run.
   EXPECT_EQ(tags, "SROSLIOIICSC");
+}
+
+// A value the format string shows is placed at the literal but resolves at
+// the field: the answer defines that span first, and its tokens use it.
+TEST(Abi, MadeSpansAreDefinedBeforeAnyToken) {
+  Source src("#[error(\"{code}\")] struct E { code: u32 }");
+  std::vector<std::uint8_t> in = encode_input(src.tokens());
+  varrow_buf out{nullptr, 0};
+  ASSERT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK);
+  ASSERT_GT(out.len, 1u);
+  EXPECT_EQ(out.ptr[1], 'D');
+  std::string why;
+  SpanTable made;
+  auto tokens = decode_output(out.ptr, out.len, &why, &src.tokens(), &made);
+  varrow_free(out);
+  ASSERT_TRUE(tokens) << why;
+  std::vector<std::string> values;
+  for (const Token& t : tokens->toks) {
+    if (!t.is_ident("code") || !is_made(t.span)) continue;
+    const SpanPair p = made.pairs().at(t.span.id & ~kMadeSpan);
+    values.push_back(src.text_of(p.at) + " @ " + src.text_of(p.resolved));
+  }
+  EXPECT_EQ(values, std::vector<std::string>{"\"{code}\" @ code"});
+
+  // An input may not use made ids; an answer defines them before any token
+  // and from the input's spans only.
+  const std::vector<std::uint8_t> input_with_made_id = {VARROW_WIRE_VERSION, 'I', 0, 0, 0, 0x80, 1, 0, 0, 0, 'x'};
+  EXPECT_FALSE(decode_input(input_with_made_id.data(), input_with_made_id.size(), &why));
+  const std::vector<std::vector<std::uint8_t>> bad_answers = {
+      {VARROW_WIRE_VERSION, 'P', 0, 0, 0, 0, ';', 0, 'D', 1, 0, 0, 0, 0, 0, 0, 0},
+      {VARROW_WIRE_VERSION, 'D', 1, 0, 0, 0x80, 0, 0, 0, 0},
+      {VARROW_WIRE_VERSION, 'P', 1, 0, 0, 0x80, ';', 0},
+  };
+  for (const auto& b : bad_answers) EXPECT_FALSE(decode_output(b.data(), b.size(), &why)) << b.size();
+  const std::vector<std::uint8_t> good = {VARROW_WIRE_VERSION, 'D', 1, 0, 0, 0, 0, 0, 0, 0, 'P', 0, 0, 0, 0x80, ';', 0};
+  EXPECT_TRUE(decode_output(good.data(), good.size(), &why)) << why;
 }
 
 TEST(Abi, RejectsMalformedInputWithAMessage) {
