@@ -8,7 +8,8 @@
         parse, macro expansion and total compile times of A and B, and what A
         adds to parsing and expansion, in total and per type
     report.py cold SAMPLES KEY...
-        one row per key: its median and its spread
+        one row per key: its median and its spread, and the median of
+        KEY-cpu (user + system time) where there is one
     report.py timings LABEL=HTML... [LABEL=HTML...]
         per build unit, the median duration in the `cargo build --timings`
         reports given for each label (several files per label: its runs)
@@ -81,7 +82,9 @@ def cmd_cold(path, keys):
         v = s.get(key)
         if not v:
             continue
-        print(f"  {key:<22}{secs(statistics.median(v))}   (runs {len(v)}: {min(v):.2f}-{max(v):.2f}s)")
+        cpu = s.get(f"{key}-cpu")
+        cpu = f"   [{statistics.median(cpu):7.3f}s cpu]" if cpu else ""
+        print(f"  {key:<22}{secs(statistics.median(v))}{cpu}   (runs {len(v)}: {min(v):.2f}-{max(v):.2f}s)")
 
 
 def units(html):
