@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParseStream lenient = ParseStream::of(args);
     FmtArguments all = fallback_explicit_named_args(lenient);
     // The lenient reading finds every name the exact one does.
-    for (const std::string& n : named.named) require(all.named.contains(n));
+    for (varrow::Str n : named.named) require(all.named.contains(n));
   }
 
   Display d;

@@ -370,7 +370,7 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     } catch (const varrow::InternalFault& f) {
       // The item never parsed, so there is nothing to attach fallback
       // implementations to: the error alone.
-      varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(tokens);
+      varrow::error_at(varrow::kCallSite, "varrow internal error: " + std::string(f.what.data(), f.what.size())).to_compile_error(tokens);
     }
     varrow::Writer w;
     varrow::write_output(w, tokens);

@@ -40,7 +40,7 @@ TokenStream derive(const syntax::DeriveInput& item, std::optional<Error>* error_
     if (out) return std::move(*out);
     error = std::move(out.error());
   } catch (const InternalFault& f) {
-    error = error_spanning(item.tokens, "varrow internal error: " + f.what);
+    error = error_spanning(item.tokens, "varrow internal error: " + std::string(f.what.data(), f.what.size()));
   } catch (const std::bad_alloc&) {
     error = error_spanning(item.tokens, "varrow internal error: out of memory");
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "attr.hpp"
-#include "names.hpp"
+#include "base.hpp"
 #include "syntax.hpp"
 
 namespace varrow {

@@ -27,16 +27,6 @@ Error error_spanning(TokenRange node, std::string message) {
   return Error{std::move(message), range_first_span(node), range_last_span(node)};
 }
 
-[[noreturn]] void internal_fault(const char* file, int line, const char* cond) {
-  const char* base = std::strrchr(file, '/');
-  std::string what = base ? base + 1 : file;
-  what += ':';
-  what += std::to_string(line);
-  what += ": check failed: ";
-  what += cond;
-  throw InternalFault{std::move(what)};
-}
-
 // ---------------------------------------------------------------------------
 // Words
 

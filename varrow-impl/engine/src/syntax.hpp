@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "base.hpp"
 #include "token.hpp"
 
 namespace varrow {
@@ -32,68 +33,6 @@ struct Error {
 
 Error error_at(Span s, std::string message);
 Error error_spanning(TokenRange node, std::string message);
-
-// A broken invariant inside the engine. Thrown only for faults the engine
-// itself has made; the C entry turns it into a compile error.
-struct InternalFault {
-  std::string what;
-};
-[[noreturn]] void internal_fault(const char* file, int line, const char* cond);
-#define VARROW_CHECK(cond) ((cond) ? void(0) : ::varrow::internal_fault(__FILE__, __LINE__, #cond))
-
-// A value or the error that prevented it. A plain tagged union: cheaper to
-// compile than std::variant, and it is instantiated for many types.
-template <class T>
-class [[nodiscard]] Expected {
- public:
-  Expected(T value) : ok_(true) { new (&value_) T(std::move(value)); }      // NOLINT: implicit by design
-  Expected(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }  // NOLINT
-  Expected(Expected&& o) noexcept : ok_(o.ok_) { take(std::move(o)); }
-  Expected(const Expected& o) : ok_(o.ok_) {
-    if (ok_) new (&value_) T(o.value_);
-    else new (&error_) Error(o.error_);
-  }
-  Expected& operator=(Expected&& o) noexcept {
-    if (this != &o) {
-      destroy();
-      ok_ = o.ok_;
-      take(std::move(o));
-    }
-    return *this;
-  }
-  Expected& operator=(const Expected& o) {
-    if (this != &o) *this = Expected(o);
-    return *this;
-  }
-  ~Expected() { destroy(); }
-
-  explicit operator bool() const { return ok_; }
-  T& operator*() { return value_; }
-  const T& operator*() const { return value_; }
-  T* operator->() { return &value_; }
-  const T* operator->() const { return &value_; }
-  Error& error() { return error_; }
-  const Error& error() const { return error_; }
-
- private:
-  void take(Expected&& o) {
-    if (ok_) new (&value_) T(std::move(o.value_));
-    else new (&error_) Error(std::move(o.error_));
-  }
-  void destroy() {
-    if (ok_) value_.~T();
-    else error_.~Error();
-  }
-
-  bool ok_;
-  union {
-    T value_;
-    Error error_;
-  };
-};
-
-struct Ok {};
-using Status = Expected<Ok>;
 
 // ---------------------------------------------------------------------------
 // Words
@@ -239,35 +178,6 @@ struct Attribute {
 };
 
 Expected<std::vector<Attribute>> parse_outer_attrs(ParseStream& in);
-
-// An owning pointer to one heap node: what the recursive Type needs of
-// std::unique_ptr, without the weight of <memory> in every unit.
-template <class T>
-class Box {
- public:
-  Box() = default;
-  explicit Box(T* p) : p_(p) {}
-  Box(Box&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  Box& operator=(Box&& o) noexcept {
-    if (this != &o) {
-      delete p_;
-      p_ = o.p_;
-      o.p_ = nullptr;
-    }
-    return *this;
-  }
-  Box(const Box&) = delete;
-  Box& operator=(const Box&) = delete;
-  ~Box() { delete p_; }
-
-  T& operator*() const { return *p_; }
-  T* operator->() const { return p_; }
-  [[nodiscard]] T* get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
 
 struct Type;
 using TypePtr = Box<Type>;

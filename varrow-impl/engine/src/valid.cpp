@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "names.hpp"
 #include "printer.hpp"
 #include "prop.hpp"
 

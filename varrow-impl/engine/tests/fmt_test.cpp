@@ -21,7 +21,8 @@ using test::Source;
 
 // The names in sorted order.
 std::string names(const FmtArguments& a) {
-  std::vector<std::string> sorted(a.named.begin(), a.named.end());
+  std::vector<std::string> sorted;
+  for (Str n : a.named) sorted.emplace_back(n.data(), n.size());
   std::sort(sorted.begin(), sorted.end());
   std::string out;
   for (const std::string& n : sorted) out += (out.empty() ? "" : " ") + n;

@@ -104,7 +104,7 @@ int display_one(const char* name, const std::string& text) {
   try {
     input.emplace(Input::from_parsed(*item));
   } catch (const InternalFault& f) {
-    std::fprintf(stderr, "error: varrow internal error: %s\n", f.what.c_str());
+    std::fprintf(stderr, "error: varrow internal error: %s\n", std::string(f.what.data(), f.what.size()).c_str());
     return 1;
   }
   if (!*input) return report(input->error());
