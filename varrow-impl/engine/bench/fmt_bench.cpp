@@ -15,9 +15,10 @@ namespace {
 
 using namespace varrow;
 
-std::vector<Field> named_fields(int n) {
-  std::vector<Field> f(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)].member.ident = "f" + std::to_string(i);
+Vec<Field> named_fields(int n) {
+  Vec<Field> f;
+  f.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)].member.ident = Str("f" + std::to_string(i));
   return f;
 }
 
@@ -56,12 +57,12 @@ Text far_close(std::size_t bytes) {
 
 template <Text (*Make)(std::size_t)>
 void Shorthand(benchmark::State& state) {
-  const std::vector<Field> fields = named_fields(100);
+  const Vec<Field> fields = named_fields(100);
   const Text text = Make(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     Display d;
     d.format.kind = Kind::Literal;
-    d.format.text = text.literal;
+    d.format.text = Str(text.literal);
     expand_shorthand(d, fields);
     benchmark::DoNotOptimize(d.args.toks.data());
   }

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   varrow::Lexed lexed = varrow::lex(std::string_view(reinterpret_cast<const char*>(data), size));
   if (lexed.error) return 0;
-  std::vector<std::uint8_t> wire = varrow::encode_input(lexed.tokens);
-  std::string why;
+  varrow::Vec<std::uint8_t> wire = varrow::encode_input(lexed.tokens);
+  varrow::String why;
   auto sent = varrow::decode_input(wire.data(), wire.size(), &why);
   if (!sent) std::abort();
   varrow_buf out{nullptr, 0};

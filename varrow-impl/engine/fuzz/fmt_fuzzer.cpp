@@ -67,13 +67,14 @@ void scan_arguments(const TokenStream& tokens) {
   }
 }
 
-std::vector<Field> make_fields(std::uint8_t config) {
+Vec<Field> make_fields(std::uint8_t config) {
   static constexpr std::string_view kNames[] = {"a", "b", "r#type", "_0", "var", "x", "type"};
   std::size_t n = config & 7u;
   bool named = config & 8u;
-  std::vector<Field> fields(n);
+  Vec<Field> fields;
+  fields.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (named) fields[i].member.ident = std::string(kNames[i]);
+    if (named) fields[i].member.ident = Str(kNames[i]);
     else fields[i].member.index = static_cast<std::uint32_t>(i);
     fields[i].member.span = Span{1};
   }
@@ -84,7 +85,7 @@ std::vector<Field> make_fields(std::uint8_t config) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::vector<Field> fields = make_fields(data[0]);
+  const Vec<Field> fields = make_fields(data[0]);
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::size_t nul = rest.find('\0');
   std::string_view format_part = rest.substr(0, nul);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   varrow::Lexed lexed = varrow::lex(text);
   if (lexed.error) return 0;
-  std::string pretty = varrow::print_pretty(lexed.tokens);
+  varrow::String pretty = varrow::print_pretty(lexed.tokens);
   varrow::Lexed again = varrow::lex(pretty);
   if (again.error || !same(lexed.tokens, again.tokens)) std::abort();
   (void)varrow::print(lexed.tokens);

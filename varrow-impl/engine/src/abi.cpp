@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <new>
-#include <string_view>
 
 #include "abi.hpp"
 #include "expand.hpp"
@@ -32,9 +30,10 @@ class Reader {
     p_ += 4;
     return true;
   }
-  bool bytes(std::uint32_t n, std::string& out) {
+  bool bytes(std::uint32_t n, String& out) {
     if (static_cast<std::size_t>(end_ - p_) < n) return false;
-    out.assign(reinterpret_cast<const char*>(p_), n);
+    out.clear();
+    out.append(reinterpret_cast<const char*>(p_), n);
     p_ += n;
     return true;
   }
@@ -74,7 +73,7 @@ class Writer {
     p[3] = static_cast<std::uint8_t>(v >> 24);
     len_ += 4;
   }
-  void text(std::string_view s) {
+  void text(Str s) {
     u32(static_cast<std::uint32_t>(s.size()));
     if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
     len_ += s.size();
@@ -101,10 +100,10 @@ namespace {
 
 // Reads records into `s`. Output streams may hold text runs ('S'), which are
 // lexed back here, and references to the leaves of `input` ('R').
-std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t len, std::string* why,
+Optional<TokenStream> read_records(const std::uint8_t* data, std::size_t len, String* why,
                                         const TokenStream* input, bool output) {
   // Leaves of the input by span id, for 'R' records.
-  std::vector<const Token*> by_id;
+  Vec<const Token*> by_id;
   if (input) {
     for (const Token& t : input->toks) {
       if (t.kind == Kind::Open || t.kind == Kind::Close) continue;
@@ -115,13 +114,13 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
   Reader r(data, len);
   std::uint8_t version = 0;
   if (!r.u8(version) || version != VARROW_WIRE_VERSION) {
-    *why = "token stream format mismatch (engine speaks version " + std::to_string(VARROW_WIRE_VERSION) +
-           ", got " + std::to_string(version) + "); rebuild varrow-impl";
-    return std::nullopt;
+    *why = "token stream format mismatch (engine speaks version " + decimal(VARROW_WIRE_VERSION) +
+           ", got " + decimal(version) + "); rebuild varrow-impl";
+    return nullopt;
   }
   TokenStream s;
   s.toks.reserve(len / 8);
-  std::vector<std::size_t> open;
+  Vec<std::size_t> open;
   while (!r.done()) {
     std::uint8_t tag = 0;
     r.u8(tag);
@@ -149,7 +148,7 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
         t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
         t.span = Span{span};
         t.verbatim = true;
-        if (ok) s.toks.push_back(std::move(t));
+        if (ok) s.toks.push_back(move(t));
         break;
       }
       case 'S': {
@@ -181,7 +180,7 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
         t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
         t.span = Span{span};
         t.verbatim = true;
-        if (ok) s.toks.push_back(std::move(t));
+        if (ok) s.toks.push_back(move(t));
         break;
       }
       default:
@@ -189,12 +188,12 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
     }
     if (!ok) {
       *why = "malformed token stream record";
-      return std::nullopt;
+      return nullopt;
     }
   }
   if (!open.empty()) {
     *why = "unbalanced groups in token stream";
-    return std::nullopt;
+    return nullopt;
   }
   return s;
 }
@@ -207,14 +206,15 @@ constexpr std::size_t kMinRun = 3;
 // span (other than a negative literal, which text would split in two), or a
 // group with visible delimiters, call-site spans and only such tokens inside.
 // A group's Close gets its Open's answer.
-std::vector<std::uint8_t> runnable(const TokenStream& s) {
+Vec<std::uint8_t> runnable(const TokenStream& s) {
   // Raw pointers in the loop: it sees every output token, and the engine is
   // usually built with little optimisation.
   const std::size_t n = s.toks.size();
-  std::vector<std::uint8_t> flags(n, 1);
+  Vec<std::uint8_t> flags;
+  flags.resize(n, 1);
   std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
-  std::vector<std::size_t> open;  // enclosing groups
+  Vec<std::size_t> open;  // enclosing groups
   for (std::size_t i = 0; i < n; ++i) {
     const Token& t = toks[i];
     bool plain = true;
@@ -284,7 +284,7 @@ void write_record(Writer& w, const Token& t, std::uint32_t* fresh) {
 // The engine's answer: runs of call-site tokens go as text, verbatim leaves
 // by reference, everything else as records.
 void write_output(Writer& w, const TokenStream& s) {
-  const std::vector<std::uint8_t> flags = runnable(s);
+  const Vec<std::uint8_t> flags = runnable(s);
   const std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
   const std::size_t n = s.toks.size();
@@ -295,7 +295,7 @@ void write_output(Writer& w, const TokenStream& s) {
     std::size_t j = i;
     while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip + 1 : 1;
     if (j - i >= kMinRun) {
-      std::string text = print(TokenRange{toks + i, toks + j});
+      String text = print(TokenRange{toks + i, toks + j});
       w.reserve(5 + text.size());
       w.u8('S');
       w.text(text);
@@ -316,26 +316,30 @@ void write_input(Writer& w, const TokenStream& s) {
   for (const Token& t : s.toks) write_record(w, t, &next);
 }
 
-std::vector<std::uint8_t> to_vector(const Writer& w) { return {w.data(), w.data() + w.size()}; }
+Vec<std::uint8_t> to_vector(const Writer& w) {
+  Vec<std::uint8_t> v;
+  v.append(w.data(), w.data() + w.size());
+  return v;
+}
 
 }  // namespace
 
-std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, std::string* why) {
+Optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, String* why) {
   return read_records(data, len, why, nullptr, false);
 }
 
-std::optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, std::string* why,
+Optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, String* why,
                                          const TokenStream* input) {
   return read_records(data, len, why, input, true);
 }
 
-std::vector<std::uint8_t> encode(const TokenStream& s) {
+Vec<std::uint8_t> encode(const TokenStream& s) {
   Writer w;
   write_output(w, s);
   return to_vector(w);
 }
 
-std::vector<std::uint8_t> encode_input(const TokenStream& s) {
+Vec<std::uint8_t> encode_input(const TokenStream& s) {
   Writer w;
   write_input(w, s);
   return to_vector(w);
@@ -345,7 +349,7 @@ std::vector<std::uint8_t> encode_input(const TokenStream& s) {
 
 namespace {
 
-int hand_over_message(const std::string& message, int status, varrow_buf* out) {
+int hand_over_message(varrow::Str message, int status, varrow_buf* out) {
   auto* p = static_cast<std::uint8_t*>(std::malloc(message.empty() ? 1 : message.size()));
   if (!p) return VARROW_INTERNAL;
   if (!message.empty()) std::memcpy(p, message.data(), message.size());
@@ -361,7 +365,7 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
   out->ptr = nullptr;
   out->len = 0;
   try {
-    std::string why;
+    varrow::String why;
     auto input = varrow::decode_input(in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
     varrow::TokenStream tokens;
@@ -370,7 +374,7 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     } catch (const varrow::InternalFault& f) {
       // The item never parsed, so there is nothing to attach fallback
       // implementations to: the error alone.
-      varrow::error_at(varrow::kCallSite, "varrow internal error: " + std::string(f.what.data(), f.what.size())).to_compile_error(tokens);
+      varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(tokens);
     }
     varrow::Writer w;
     varrow::write_output(w, tokens);

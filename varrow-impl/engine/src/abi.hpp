@@ -2,29 +2,24 @@
 // the tools and tests that drive the engine the way the compiler does.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "token.hpp"
 
 namespace varrow {
 
 // Decodes an item encoded as the compiler side sends it; the leaves are
 // marked verbatim. On failure returns nullopt and sets `why`.
-std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, std::string* why);
+Optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, String* why);
 // Decodes an answer of the engine: text runs are lexed back (call-site spans)
 // and references resolve to the leaves of `input`, the stream the engine was
 // given (without it, a reference does not decode). On failure returns
 // nullopt and sets `why`.
-std::optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, std::string* why,
+Optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, String* why,
                                          const TokenStream* input = nullptr);
 // Encodes an answer of the engine: runs of call-site tokens as text, verbatim
 // leaves by reference, the rest as records.
-std::vector<std::uint8_t> encode(const TokenStream& s);
+Vec<std::uint8_t> encode(const TokenStream& s);
 // Encodes with fresh span ids 1..n, as the compiler side does; used to turn
 // a lexed item into the engine's input format.
-std::vector<std::uint8_t> encode_input(const TokenStream& s);
+Vec<std::uint8_t> encode_input(const TokenStream& s);
 
 }  // namespace varrow

@@ -89,26 +89,7 @@ class Str {
     const void* at = std::memchr(p_ + pos, c, n_ - pos);
     return at ? static_cast<std::size_t>(static_cast<const char*>(at) - p_) : npos;
   }
-  [[nodiscard]] constexpr bool starts_with(Str s) const { return n_ >= s.n_ && substr(0, s.n_) == s; }
-
-  friend constexpr bool operator==(Str a, Str b) {
-    if (a.n_ != b.n_) return false;
-    if (std::is_constant_evaluated()) {
-      for (std::size_t i = 0; i < a.n_; ++i)
-        if (a.p_[i] != b.p_[i]) return false;
-      return true;
-    }
-    return a.n_ == 0 || std::memcmp(a.p_, b.p_, a.n_) == 0;
-  }
-  // Bytewise, as unsigned characters; a prefix sorts first.
-  friend constexpr bool operator<(Str a, Str b) {
-    const std::size_t n = a.n_ < b.n_ ? a.n_ : b.n_;
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto x = static_cast<unsigned char>(a.p_[i]), y = static_cast<unsigned char>(b.p_[i]);
-      if (x != y) return x < y;
-    }
-    return a.n_ < b.n_;
-  }
+  [[nodiscard]] constexpr bool starts_with(Str s) const;
 
  private:
   static constexpr std::size_t length(const char* s) {
@@ -123,6 +104,27 @@ class Str {
   const char* p_ = nullptr;
   std::size_t n_ = 0;
 };
+
+// Non-members, so that a String or a literal on either side converts.
+constexpr bool operator==(Str a, Str b) {
+  if (a.size() != b.size()) return false;
+  if (std::is_constant_evaluated()) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+// Bytewise, as unsigned characters; a prefix sorts first.
+constexpr bool operator<(Str a, Str b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+constexpr bool Str::starts_with(Str s) const { return n_ >= s.n_ && substr(0, s.n_) == s; }
 
 // ---------------------------------------------------------------------------
 // Raw storage, shared by every container
@@ -373,6 +375,7 @@ class String {
     if (!s.empty()) std::memcpy(data_ + size_, s.data(), s.size());
     size_ += static_cast<std::uint32_t>(s.size());
   }
+  void append(const char* p, std::size_t n) { append(Str(p, n)); }
   void append(std::size_t n, char c);
   void push_back(char c) {
     if (size_ == cap_) grow(size_ + 1);

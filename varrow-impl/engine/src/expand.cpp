@@ -1,7 +1,6 @@
 #include "expand.hpp"
 
 #include <new>
-#include <string>
 
 #include "generics.hpp"
 #include "prop.hpp"
@@ -25,7 +24,7 @@ Outcome run_derive(const TokenStream& input) {
   auto item = syntax::parse_derive_input(input);
   if (!item) {
     item.error().to_compile_error(o.tokens);
-    o.error = std::move(item.error());
+    o.error = move(item.error());
     return o;
   }
   o.parsed = true;
@@ -33,14 +32,14 @@ Outcome run_derive(const TokenStream& input) {
   return o;
 }
 
-TokenStream derive(const syntax::DeriveInput& item, std::optional<Error>* error_out) {
-  std::optional<Error> error;
+TokenStream derive(const syntax::DeriveInput& item, Optional<Error>* error_out) {
+  Optional<Error> error;
   try {
     auto out = try_expand(item);
-    if (out) return std::move(*out);
-    error = std::move(out.error());
+    if (out) return move(*out);
+    error = move(out.error());
   } catch (const InternalFault& f) {
-    error = error_spanning(item.tokens, "varrow internal error: " + std::string(f.what.data(), f.what.size()));
+    error = error_spanning(item.tokens, "varrow internal error: " + f.what);
   } catch (const std::bad_alloc&) {
     error = error_spanning(item.tokens, "varrow internal error: out of memory");
   }
@@ -58,8 +57,8 @@ Expected<TokenStream> try_expand(const syntax::DeriveInput& item) {
   if (!input) return input.error();
   auto valid = validate(*input);
   if (!valid) return valid.error();
-  if (input->struct_item) return impl_struct(std::move(*input->struct_item));
-  return impl_enum(std::move(*input->enum_item));
+  if (input->struct_item) return impl_struct(move(*input->struct_item));
+  return impl_enum(move(*input->enum_item));
 }
 
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
@@ -120,7 +119,7 @@ TokenStream binding_of(const Member& m) {
   return s;
 }
 
-TokenStream ident_tokens(std::string_view text, Span span = kCallSite) {
+TokenStream ident_tokens(Str text, Span span = kCallSite) {
   TokenStream s;
   s.ident(text, span);
   return s;
@@ -134,7 +133,7 @@ TokenStream trait_tokens(Trait t) {
 
 }  // namespace
 
-TokenStream fields_pat(const std::vector<Field>& fields) {
+TokenStream fields_pat(const Vec<Field>& fields) {
   TokenStream out;
   bool named = !fields.empty() && fields[0].member.is_named();
   std::size_t g = out.open(named || fields.empty() ? Delimiter::Brace : Delimiter::Parenthesis);
@@ -349,8 +348,8 @@ void from_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& 
                                   {"from_body", from_initializer(from_field, backtrace)}});
   }
 
-void insert_display_bounds(InferredBounds& bounds, const std::vector<FieldTrait>& traits,
-                           const std::vector<Field>& fields) {
+void insert_display_bounds(InferredBounds& bounds, const Vec<FieldTrait>& traits,
+                           const Vec<Field>& fields) {
   for (const FieldTrait& ft : traits) {
     VARROW_CHECK(ft.field < fields.size());
     const Field& f = fields[ft.field];
@@ -431,7 +430,7 @@ TokenStream impl_struct(Struct input) {
     auto body = [&](TokenStream& o) {
       if (input.attrs.transparent) {
         static const Template t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
-        t.emit(o, {{"only_field", member_tokens(input.fields.at(0).member)}});
+        t.emit(o, {{"only_field", member_tokens(input.fields[0].member)}});
         return;
       }
       const Display& d = *input.attrs.display;

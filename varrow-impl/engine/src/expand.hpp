@@ -2,9 +2,6 @@
 // the fallback output when any step fails.
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "ast.hpp"
 #include "syntax.hpp"
 #include "token.hpp"
@@ -13,7 +10,7 @@ namespace varrow {
 
 struct Outcome {
   TokenStream tokens;
-  std::optional<Error> error;  // the error reported in `tokens`, if any
+  Optional<Error> error;  // the error reported in `tokens`, if any
   bool parsed = false;         // the input was a struct, enum or union
 };
 
@@ -21,7 +18,7 @@ struct Outcome {
 // become an error plus the fallback; earlier ones propagate as InternalFault.
 Outcome run_derive(const TokenStream& input);
 
-TokenStream derive(const syntax::DeriveInput& item, std::optional<Error>* error_out = nullptr);
+TokenStream derive(const syntax::DeriveInput& item, Optional<Error>* error_out = nullptr);
 Expected<TokenStream> try_expand(const syntax::DeriveInput& item);
 // The error as compile_error! followed by an empty error implementation and
 // an unreachable display implementation, so the rest of the crate compiles.
@@ -33,7 +30,7 @@ TokenStream impl_enum(Enum input);
 // Generation helpers shared by the struct and enum generators.
 
 // The pattern binding every field: `{}`, `{ a, b }` or `(_0, _1)`.
-TokenStream fields_pat(const std::vector<Field>& fields);
+TokenStream fields_pat(const Vec<Field>& fields);
 // `use varrow::__private::AsDisplay as _;` when `uses_as_display`, else nothing.
 TokenStream use_as_display(bool uses_as_display);
 // `{ #from_member: #some_source, #backtrace_init }` of a generated `from`.

@@ -2,11 +2,6 @@
 // implementations.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "syntax.hpp"
 #include "token.hpp"
 
@@ -19,10 +14,10 @@ class ParamsInScope {
   // Whether the type mentions one of the parameters, looking through path
   // arguments only (not references, tuples, arrays, qualified selves...).
   [[nodiscard]] bool intersects(const syntax::Type& ty) const;
-  [[nodiscard]] bool contains(std::string_view name) const;
+  [[nodiscard]] bool contains(Str name) const;
 
  private:
-  std::vector<std::string_view> names_;
+  Vec<Str> names_;
 };
 
 void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found);
@@ -37,13 +32,13 @@ class InferredBounds {
 
  private:
   struct Entry {
-    std::string key;
+    String key;
     std::uint64_t hash = 0;
     TokenStream ty;
-    std::vector<std::string> printed;  // the bounds recorded, printed
+    Vec<String> printed;  // the bounds recorded, printed
     TokenStream bounds;                // `bound + bound + ...`
   };
-  std::vector<Entry> entries_;  // in first-insertion order
+  Vec<Entry> entries_;  // in first-insertion order
 };
 
 }  // namespace varrow

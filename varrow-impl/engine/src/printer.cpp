@@ -1,10 +1,7 @@
 #include "printer.hpp"
 
-#include <array>
 #include <cstddef>
 #include <cstring>
-#include <string_view>
-#include <vector>
 
 // Both printers walk the flat stream in one loop; groups are tracked with an
 // explicit stack where needed, so nesting depth costs no call depth.
@@ -16,7 +13,7 @@ bool invisible(const Token& t) {
   return (t.kind == Kind::Open || t.kind == Kind::Close) && t.delim == Delimiter::None;
 }
 
-void append_leaf(std::string& out, const Token& t) {
+void append_leaf(String& out, const Token& t) {
   if (t.kind == Kind::Punct)
     out += t.ch;
   else
@@ -29,7 +26,7 @@ void append_leaf(std::string& out, const Token& t) {
 // optimisation.
 template <class Put>
 void print_with(TokenRange r, Put&& put) {
-  auto put_char = [&put](char c) { put(std::string_view(&c, 1)); };
+  auto put_char = [&put](char c) { put(Str(&c, 1)); };
   bool glue = true;  // no space before the next token
   for (const Token* p = r.begin; p != r.end; ++p) {
     const Token& t = *p;
@@ -47,7 +44,7 @@ void print_with(TokenRange r, Put&& put) {
       put_char(t.ch);
       glue = t.joint();
     } else {
-      put(std::string_view(t.text));
+      put(Str(t.text));
       glue = false;
     }
   }
@@ -55,12 +52,12 @@ void print_with(TokenRange r, Put&& put) {
 
 }  // namespace
 
-std::string print(TokenRange r) {
+String print(TokenRange r) {
   std::size_t n = 0;
-  print_with(r, [&n](std::string_view piece) { n += piece.size(); });
-  std::string out(n, '\0');
+  print_with(r, [&n](Str piece) { n += piece.size(); });
+  String out(n, '\0');
   char* at = out.data();
-  print_with(r, [&at](std::string_view piece) {
+  print_with(r, [&at](Str piece) {
     std::memcpy(at, piece.data(), piece.size());
     at += piece.size();
   });
@@ -78,7 +75,7 @@ std::string print(TokenRange r) {
 //  - layout rules that only affect looks: line breaks, and where to glue.
 namespace {
 
-constexpr std::array<std::string_view, 36> kKeywords = {
+constexpr Str kKeywords[] = {
     "as",    "async",  "await", "box",    "break",  "const",  "continue", "dyn",   "else",
     "enum",  "extern", "for",   "if",     "impl",   "in",     "let",      "loop",  "match",
     "mod",   "move",   "mut",   "pub",    "ref",    "return", "static",   "struct", "trait",
@@ -86,7 +83,7 @@ constexpr std::array<std::string_view, 36> kKeywords = {
 
 bool is_keyword(const Token& t) {
   if (t.kind != Kind::Ident) return false;
-  for (std::string_view k : kKeywords)
+  for (Str k : kKeywords)
     if (t.text == k) return true;
   return false;
 }
@@ -142,7 +139,7 @@ class Pretty {
     out_.reserve(r.size() * 5);
   }
 
-  std::string run();
+  String run();
 
  private:
   [[nodiscard]] const Token* next_visible(const Token* p) const {
@@ -155,8 +152,8 @@ class Pretty {
 
   const Token* b_;
   const Token* e_;
-  std::string out_;
-  std::vector<Frame> frames_;
+  String out_;
+  Vec<Frame> frames_;
   std::size_t indent_ = 0;
 
   // The previous visible token and what it left behind.
@@ -204,7 +201,7 @@ Sep Pretty::decide(const Token& t, const Token* next) const {
   if (p_word && t_word) return Sep::Space;
   if (p.kind == Kind::Ident && (t.is_punct('\'') || t.is_punct('#'))) return Sep::Space;
   if (p.kind == Kind::Literal && t.is_punct('.') && !p.text.empty()) {
-    const char first = p.text.front();
+    const char first = p.text[0];
     const char last = p.text.back();
     const bool number = first >= '0' && first <= '9';
     // The lexer takes `1.` as a float unless `..` or an identifier follows.
@@ -265,7 +262,7 @@ void Pretty::emit(const Token& t, Sep sep) {
   at_line_start_ = line_start;
 }
 
-std::string Pretty::run() {
+String Pretty::run() {
   for (const Token* cur = b_; cur != e_; ++cur) {
     const Token& t = *cur;
     if (invisible(t)) continue;
@@ -371,11 +368,11 @@ std::string Pretty::run() {
     lifetime_name_ = lifetime_name;
     attr_stage_ = attr_stage;
   }
-  return std::move(out_);
+  return move(out_);
 }
 
 }  // namespace
 
-std::string print_pretty(TokenRange r) { return Pretty(r).run(); }
+String print_pretty(TokenRange r) { return Pretty(r).run(); }
 
 }  // namespace varrow

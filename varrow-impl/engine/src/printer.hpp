@@ -1,7 +1,6 @@
 // Token stream -> text.
 #pragma once
 
-#include <string>
 
 #include "token.hpp"
 
@@ -12,15 +11,15 @@ namespace varrow {
 // delimiters (an invisible group prints only its contents). Two streams that
 // differ only in spacing, comments or spans print alike, so this form serves
 // as a map key and for comparing types.
-std::string print(TokenRange r);
-inline std::string print(const TokenStream& s) { return print(s.range()); }
+String print(TokenRange r);
+inline String print(const TokenStream& s) { return print(s.range()); }
 
 // Readable Rust for people: line breaks after `;` and around braces,
 // indentation by nesting, no space before `,` `;` `.` or after `.`, `::`.
 // Lexing the result gives back the same tokens, spacing included; where
 // a nicer layout would change them, the tokens win (`a? .b` for an alone
 // `?`). No trailing newline.
-std::string print_pretty(TokenRange r);
-inline std::string print_pretty(const TokenStream& s) { return print_pretty(s.range()); }
+String print_pretty(TokenRange r);
+inline String print_pretty(const TokenStream& s) { return print_pretty(s.range()); }
 
 }  // namespace varrow

@@ -4,13 +4,13 @@
 
 namespace varrow {
 
-const Field* from_field(const std::vector<Field>& fields) {
+const Field* from_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.from) return &f;
   return nullptr;
 }
 
-const Field* source_field(const std::vector<Field>& fields) {
+const Field* source_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.from || f.attrs.source) return &f;
   for (const Field& f : fields)
@@ -18,7 +18,7 @@ const Field* source_field(const std::vector<Field>& fields) {
   return nullptr;
 }
 
-const Field* backtrace_field(const std::vector<Field>& fields) {
+const Field* backtrace_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.backtrace) return &f;
   for (const Field& f : fields)
@@ -53,7 +53,7 @@ Span Field::source_span() const {
 
 namespace {
 
-const Field* distinct(const std::vector<Field>& fields) {
+const Field* distinct(const Vec<Field>& fields) {
   const Field* bt = backtrace_field(fields);
   return bt ? distinct_backtrace_field(*bt, from_field(fields)) : nullptr;
 }

@@ -13,13 +13,13 @@ constexpr char kHoleMark = '#';
 constexpr std::size_t kMaxTemplateDepth = 16;
 }  // namespace
 
-Template::Template(std::string_view text) {
+Template::Template(Str text) {
   Lexed lexed = lex(text, kMaxTemplateDepth);
   VARROW_CHECK(!lexed.error);
-  const std::vector<Token>& in = lexed.tokens.toks;
+  const Vec<Token>& in = lexed.tokens.toks;
   // Rebuild the stream without the lexer's span ids, turning `#name` into a
   // single marked identifier.
-  std::vector<std::size_t> open;
+  Vec<std::size_t> open;
   for (std::size_t i = 0; i < in.size(); ++i) {
     const Token& t = in[i];
     switch (t.kind) {

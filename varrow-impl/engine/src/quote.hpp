@@ -4,8 +4,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <string_view>
-#include <utility>
 
 #include "token.hpp"
 
@@ -14,15 +12,16 @@ namespace varrow {
 // What fills one hole: tokens, or a function that writes them straight into
 // the output (so that large pieces are built in place, not copied).
 struct Hole {
-  std::string_view name;
+  Str name;
   TokenRange tokens;
   void (*write)(const void* fn, TokenStream& out) = nullptr;
   const void* fn = nullptr;
 
-  Hole(std::string_view n, TokenRange t) : name(n), tokens(t) {}
-  Hole(std::string_view n, const TokenStream& s) : name(n), tokens(s.range()) {}
-  template <class F, class = decltype(std::declval<const F&>()(std::declval<TokenStream&>()))>
-  Hole(std::string_view n, const F& f)
+  Hole(Str n, TokenRange t) : name(n), tokens(t) {}
+  Hole(Str n, const TokenStream& s) : name(n), tokens(s.range()) {}
+  template <class F>
+    requires requires(const F& f, TokenStream& out) { f(out); }
+  Hole(Str n, const F& f)
       : name(n), write([](const void* p, TokenStream& out) { (*static_cast<const F*>(p))(out); }), fn(&f) {}
 };
 
@@ -30,7 +29,7 @@ class Template {
  public:
   // `text` must lex; `#` followed by an identifier is a hole, any other `#`
   // is an ordinary token (so `#[allow(...)]` stays an attribute).
-  explicit Template(std::string_view text);
+  explicit Template(Str text);
 
   // Appends the template to `out`, holes replaced by the tokens given for
   // their names (a name given no tokens, or not given, emits nothing).

@@ -4,14 +4,6 @@
 // which outlives them; they own only small records.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <new>
-#include <vector>
-
 #include "base.hpp"
 #include "token.hpp"
 
@@ -23,7 +15,7 @@ namespace varrow {
 // One syntax error: a fixed message and the first and last span of the node
 // it is about. The compiler underlines from the first to the last.
 struct Error {
-  std::string message;
+  String message;
   Span first, last;
 
   // `::core::compile_error! { "message" }`, the path and `!` at `first`,
@@ -31,16 +23,16 @@ struct Error {
   void to_compile_error(TokenStream& out) const;
 };
 
-Error error_at(Span s, std::string message);
-Error error_spanning(TokenRange node, std::string message);
+Error error_at(Span s, String message);
+Error error_spanning(TokenRange node, String message);
 
 // ---------------------------------------------------------------------------
 // Words
 
-bool is_keyword(std::string_view ident);
+bool is_keyword(Str ident);
 
 namespace kw {
-inline constexpr std::string_view error = "error", from = "from", source = "source",
+inline constexpr Str error = "error", from = "from", source = "source",
                                   backtrace = "backtrace", transparent = "transparent";
 }
 
@@ -48,16 +40,16 @@ inline constexpr std::string_view error = "error", from = "from", source = "sour
 // Literals
 
 enum class LitKind : std::uint8_t { Str, ByteStr, CStr, Char, Byte, Int, Float, Bool, Other };
-LitKind lit_kind(std::string_view text);
+LitKind lit_kind(Str text);
 // The suffix of a numeric or string literal ("u8" in `1u8`), or empty.
-std::string_view lit_suffix(std::string_view text);
+Str lit_suffix(Str text);
 // The value of a string literal (cooked or raw, suffix ignored); nullopt when
 // the text is no valid string literal.
-std::optional<std::string> lit_str_value(std::string_view text);
+Optional<String> lit_str_value(Str text);
 // Source text of a string literal whose value is `value`.
-std::string make_lit_str(std::string_view value);
+String make_lit_str(Str value);
 // The value of an integer literal without sign, nullopt when it does not fit.
-std::optional<std::uint64_t> lit_int_value(std::string_view text);
+Optional<std::uint64_t> lit_int_value(Str text);
 
 // ---------------------------------------------------------------------------
 // Parse stream
@@ -89,8 +81,8 @@ class ParseStream {
 
   [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
   // `chars` as consecutive punctuation, each joint to the next but the last.
-  [[nodiscard]] bool peek_puncts(std::string_view chars, std::size_t n = 0) const;
-  [[nodiscard]] bool peek_word(std::string_view w, std::size_t n = 0) const;  // any identifier with this text
+  [[nodiscard]] bool peek_puncts(Str chars, std::size_t n = 0) const;
+  [[nodiscard]] bool peek_word(Str w, std::size_t n = 0) const;  // any identifier with this text
   [[nodiscard]] bool peek_ident(std::size_t n = 0) const;                     // identifier, not a keyword, not `_`
   [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;                 // any identifier
   [[nodiscard]] bool peek_lifetime() const;                                   // `'` joint to an identifier
@@ -106,17 +98,21 @@ class ParseStream {
   void skip_puncts(std::size_t n);
 
   Expected<const Token*> parse_punct(char c);
-  Status parse_puncts(std::string_view chars);
-  Expected<const Token*> parse_word(std::string_view w);
+  Status parse_puncts(Str chars);
+  Expected<const Token*> parse_word(Str w);
   Expected<const Token*> parse_ident();      // not a keyword
   Expected<const Token*> parse_any_ident();  // keywords and `_` too
   Expected<const Token*> parse_lifetime();   // returns the identifier token after the `'`
   Expected<const Token*> parse_lit_str();
   // An unsuffixed integer used as a tuple index.
-  Expected<std::pair<std::uint32_t, Span>> parse_index();
+  struct Index {
+    std::uint32_t value;
+    Span span;
+  };
+  Expected<Index> parse_index();
   // Enters the group of delimiter `d` (any delimiter when nullopt), returning
   // its contents as a stream; `group` receives the Open token.
-  Expected<ParseStream> parse_group(std::optional<Delimiter> d, const Token** group = nullptr);
+  Expected<ParseStream> parse_group(Optional<Delimiter> d, const Token** group = nullptr);
 
   [[nodiscard]] ParseStream fork() const { return *this; }
   void advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
@@ -124,8 +120,8 @@ class ParseStream {
   // The span of the next token, or of the end of the scope.
   [[nodiscard]] Span span() const;
   // "expected X" at the next token, or "unexpected end of input, expected X".
-  [[nodiscard]] Error expected(std::string_view what) const;
-  [[nodiscard]] Error error(std::string message) const;
+  [[nodiscard]] Error expected(Str what) const;
+  [[nodiscard]] Error error(String message) const;
   // A stream one nesting level in.
   [[nodiscard]] ParseStream nested(const Token* begin, const Token* end, Span end_span) const {
     return {begin, end, end_span, depth_ + 1};
@@ -143,12 +139,12 @@ class Lookahead {
  public:
   explicit Lookahead(const ParseStream& s) : s_(s) {}
   bool peek_lit_str();
-  bool peek_word(std::string_view w);  // displayed as `w`
+  bool peek_word(Str w);  // displayed as `w`
   [[nodiscard]] Error error() const;
 
  private:
   const ParseStream& s_;
-  std::vector<std::string> names_;
+  Vec<String> names_;
 };
 
 // ---------------------------------------------------------------------------
@@ -168,16 +164,16 @@ struct Attribute {
   const Token* eq = nullptr;      // NameValue: the `=`
   TokenRange value;               // NameValue: the tokens after `=`
 
-  [[nodiscard]] bool is(std::string_view ident) const { return single_ident && single_ident->text == ident; }
+  [[nodiscard]] bool is(Str ident) const { return single_ident && single_ident->text == ident; }
   // Fails with "unexpected token in attribute" unless the attribute is a bare path.
   [[nodiscard]] Status require_path_only() const;
   // The argument list as a stream, or the errors for a bare path or `= value`.
   [[nodiscard]] Expected<ParseStream> list_args() const;
   // The path as written, segments joined by `::` ("error", "a::b").
-  [[nodiscard]] std::string path_text() const;
+  [[nodiscard]] String path_text() const;
 };
 
-Expected<std::vector<Attribute>> parse_outer_attrs(ParseStream& in);
+Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in);
 
 struct Type;
 using TypePtr = Box<Type>;
@@ -194,14 +190,14 @@ struct PathSegment {
   enum class Args : std::uint8_t { None, Angle, Paren };
   const Token* ident = nullptr;
   Args args = Args::None;
-  std::vector<GenericArgument> angle;  // Angle: the arguments in order
+  Vec<GenericArgument> angle;  // Angle: the arguments in order
   TokenRange arg_tokens;               // the arguments with their brackets
   [[nodiscard]] bool args_empty() const { return args == Args::None || (args == Args::Angle && angle.empty()); }
 };
 
 struct Path {
   bool leading_colon = false;
-  std::vector<PathSegment> segments;
+  Vec<PathSegment> segments;
   TokenRange tokens;
   // No leading `::`, one segment, no arguments.
   [[nodiscard]] const Token* as_ident() const;
@@ -221,7 +217,7 @@ struct Type {
   const Token* lifetime = nullptr;  // Reference: identifier of the lifetime
   bool mut = false;                 // Reference, Ptr
   TypePtr elem;                     // Reference, Ptr, Slice, Array, Paren, Group
-  std::vector<TypePtr> elems;       // Tuple
+  Vec<TypePtr> elems;       // Tuple
 };
 
 Expected<TypePtr> parse_type(ParseStream& in);
@@ -235,7 +231,7 @@ Status parse_turbofish(ParseStream& in);
 struct GenericParam {
   enum class Kind : std::uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   const Token* ident = nullptr;  // Lifetime: the identifier after the `'`
   TokenRange head;               // without attributes and default: `'a: 'b`, `T: ?Sized`, `const N: usize`
   TokenRange default_value;      // after `=`, empty when there is none
@@ -244,7 +240,7 @@ struct GenericParam {
 struct WhereClause {
   bool present = false;
   Span where_span;
-  std::vector<TokenStream> predicates;  // each without its separating comma
+  Vec<TokenStream> predicates;  // each without its separating comma
   bool trailing_comma = false;
   // `where p1, p2` as written; nothing when there are no predicates.
   void to_tokens(TokenStream& out) const;
@@ -255,7 +251,7 @@ struct WhereClause {
 struct Generics {
   const Token* lt = nullptr;  // the `<`, null without a parameter list
   const Token* gt = nullptr;
-  std::vector<GenericParam> params;
+  Vec<GenericParam> params;
   WhereClause where_clause;
 
   [[nodiscard]] bool has_type_param() const;
@@ -267,7 +263,7 @@ struct Generics {
 
 struct Field {
   TokenRange tokens;  // attributes, visibility, name, type, default
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   TokenRange vis;
   const Token* ident = nullptr;  // null for a positional field
   TypePtr ty;
@@ -277,12 +273,12 @@ struct Field {
 struct Fields {
   enum class Style : std::uint8_t { Named, Unnamed, Unit };
   Style style = Style::Unit;
-  std::vector<Field> list;
+  Vec<Field> list;
 };
 
 struct Variant {
   TokenRange tokens;  // attributes, name, fields, discriminant
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   const Token* ident = nullptr;
   Fields fields;
   TokenRange discriminant;  // after `=`, empty when there is none
@@ -291,13 +287,13 @@ struct Variant {
 struct DeriveInput {
   enum class Kind : std::uint8_t { Struct, Enum, Union };
   TokenRange tokens;  // the whole item
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   TokenRange vis;
   Kind kind = Kind::Struct;
   const Token* ident = nullptr;
   Generics generics;
   Fields fields;                  // Struct, Union
-  std::vector<Variant> variants;  // Enum
+  Vec<Variant> variants;  // Enum
 };
 
 // Parses the whole stream as one struct, enum or union; anything after the

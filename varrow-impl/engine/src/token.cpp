@@ -11,10 +11,10 @@ Span range_last_span(TokenRange r) {
   return (r.end - 1)->span;
 }
 
-void TokenStream::ident(std::string_view text, Span span) {
+void TokenStream::ident(Str text, Span span) {
   Token& t = toks.emplace_back();
   t.kind = Kind::Ident;
-  t.text.assign(text.data(), text.size());
+  t.text = text;
   t.span = span;
 }
 
@@ -26,20 +26,20 @@ void TokenStream::punct(char c, Spacing spacing, Span span) {
   t.span = span;
 }
 
-void TokenStream::puncts(std::string_view chars, Span span) {
+void TokenStream::puncts(Str chars, Span span) {
   for (std::size_t i = 0; i < chars.size(); ++i)
     punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
-void TokenStream::lifetime(std::string_view name, Span span) {
+void TokenStream::lifetime(Str name, Span span) {
   punct('\'', Spacing::Joint, span);
   ident(name, span);
 }
 
-void TokenStream::literal(std::string_view source_text, Span span) {
+void TokenStream::literal(Str source_text, Span span) {
   Token& t = toks.emplace_back();
   t.kind = Kind::Literal;
-  t.text.assign(source_text.data(), source_text.size());
+  t.text = source_text;
   t.span = span;
 }
 
@@ -68,6 +68,6 @@ void TokenStream::close(std::size_t handle) {
   t.skip = skip;
 }
 
-void TokenStream::append(TokenRange r) { toks.insert(toks.end(), r.begin, r.end); }
+void TokenStream::append(TokenRange r) { toks.append(r.begin, r.end); }
 
 }  // namespace varrow

@@ -6,10 +6,7 @@
 // stepping over a group is one addition.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "base.hpp"
 
 namespace varrow {
 
@@ -38,7 +35,7 @@ constexpr char close_char(Delimiter d) {
 struct Token {
   // Ident: the identifier as written ("r#" kept for raw identifiers).
   // Literal: the literal's source text. Empty otherwise.
-  std::string text;
+  String text;
   Kind kind = Kind::Punct;
   Delimiter delim = Delimiter::None;  // Open and Close
   Spacing spacing = Spacing::Alone;   // Punct
@@ -52,7 +49,7 @@ struct Token {
   std::uint32_t skip = 0;  // Open: its Close is at index + skip; Close: its Open at index - skip
 
   [[nodiscard]] bool is_ident() const { return kind == Kind::Ident; }
-  [[nodiscard]] bool is_ident(std::string_view s) const { return kind == Kind::Ident && text == s; }
+  [[nodiscard]] bool is_ident(Str s) const { return kind == Kind::Ident && text == s; }
   [[nodiscard]] bool is_punct(char c) const { return kind == Kind::Punct && ch == c; }
   [[nodiscard]] bool is_literal() const { return kind == Kind::Literal; }
   [[nodiscard]] bool is_open() const { return kind == Kind::Open; }
@@ -79,20 +76,20 @@ Span range_last_span(TokenRange r);
 
 class TokenStream {
  public:
-  std::vector<Token> toks;
+  Vec<Token> toks;
 
   [[nodiscard]] bool empty() const { return toks.empty(); }
   [[nodiscard]] std::size_t size() const { return toks.size(); }
   [[nodiscard]] TokenRange range() const { return {toks.data(), toks.data() + toks.size()}; }
 
-  void ident(std::string_view text, Span span = kCallSite);
+  void ident(Str text, Span span = kCallSite);
   void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
   // A run of punctuation such as "::" or "->": every character but the last
   // is joint.
-  void puncts(std::string_view chars, Span span = kCallSite);
+  void puncts(Str chars, Span span = kCallSite);
   // A lifetime: a joint '\'' followed by the identifier `name` (no quote).
-  void lifetime(std::string_view name, Span span = kCallSite);
-  void literal(std::string_view source_text, Span span = kCallSite);
+  void lifetime(Str name, Span span = kCallSite);
+  void literal(Str source_text, Span span = kCallSite);
 
   // Opens a group; returns the handle to pass to close().
   std::size_t open(Delimiter d, Span span = kCallSite);

@@ -1,6 +1,5 @@
 #include "valid.hpp"
 
-#include <string>
 
 #include "printer.hpp"
 #include "prop.hpp"
@@ -14,7 +13,7 @@ Error at(const syntax::Attribute& attr, const char* message) { return error_span
 // The checks shared by a struct and a variant. `whole` is what the
 // exactly-one-field error spans for a variant; a struct points at the
 // transparent attribute itself.
-Status validate_fields(const Attrs& attrs, const std::vector<Field>& fields, const syntax::Variant* whole) {
+Status validate_fields(const Attrs& attrs, const Vec<Field>& fields, const syntax::Variant* whole) {
   if (auto ok = check_non_field_attrs(attrs); !ok) return ok;
   if (attrs.transparent) {
     if (fields.size() != 1) {
@@ -82,7 +81,7 @@ Status check_non_field_attrs(const Attrs& attrs) {
   return Ok{};
 }
 
-Status check_field_attrs(const std::vector<Field>& fields) {
+Status check_field_attrs(const Vec<Field>& fields) {
   const Field* from = nullptr;
   const Field* source = nullptr;
   const Field* backtrace = nullptr;

@@ -3,7 +3,6 @@
 // fault; nothing is collected, and the model is never changed.
 #pragma once
 
-#include <vector>
 
 #include "ast.hpp"
 #include "attr.hpp"
@@ -29,7 +28,7 @@ Status validate(const Field& f);
 Status check_non_field_attrs(const Attrs& attrs);
 // The roles of one field list: one of each attribute, `#[from]` on the
 // source, nothing beside a `From` field but a backtrace, no borrowed source.
-Status check_field_attrs(const std::vector<Field>& fields);
+Status check_field_attrs(const Vec<Field>& fields);
 
 // A lifetime other than 'static in the last path segment's arguments (also
 // inside type arguments), or on a reference.

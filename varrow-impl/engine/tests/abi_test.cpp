@@ -12,29 +12,29 @@ using test::Source;
 
 TEST(Abi, RoundTripThroughTheCEntry) {
   Source src("#[error] struct E<T>(T) where T: Copy;");
-  std::vector<std::uint8_t> in = encode_input(src.tokens());
+  auto in = encode_input(src.tokens());
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK);
-  std::string why;
+  String why;
   auto tokens = decode_output(out.ptr, out.len, &why, &src.tokens());
   varrow_free(out);
   ASSERT_TRUE(tokens) << why;
-  std::string printed = print(*tokens);
+  std::string printed = str(print(*tokens));
   EXPECT_EQ(printed.rfind(":: core :: compile_error !", 0), 0u) << printed;
   EXPECT_NE(printed.find("for < 'workaround >"), std::string::npos);
 }
 
 TEST(Abi, InputTokensGoBackByReference) {
   Source src("struct E<T>(T) where T: Copy;");
-  std::vector<std::uint8_t> in = encode_input(src.tokens());
-  std::string why;
+  auto in = encode_input(src.tokens());
+  String why;
   auto decoded = decode_input(in.data(), in.size(), &why);
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(decoded->toks[0].verbatim);
   TokenStream s;
   s.push(decoded->toks[1]);  // the identifier `E`, unchanged
   s.ident("F", decoded->toks[1].span);
-  std::vector<std::uint8_t> bytes = encode(s);
+  auto bytes = encode(s);
   ASSERT_GE(bytes.size(), 6u);
   EXPECT_EQ(bytes[1], 'R');
   EXPECT_EQ(bytes[6], 'I');
@@ -44,8 +44,8 @@ TEST(Abi, InputTokensGoBackByReference) {
 // tokens, and every token with a span of its own must keep it.
 TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
   Source src("struct E;");
-  std::vector<std::uint8_t> in = encode_input(src.tokens());
-  std::string why;
+  auto in = encode_input(src.tokens());
+  String why;
   auto sent = decode_input(in.data(), in.size(), &why);
   ASSERT_TRUE(sent) << why;
   const Token& name = sent->toks[1];  // `E`, span 2
@@ -80,7 +80,7 @@ TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
   s.literal("1u8");
   s.close(body);
 
-  std::vector<std::uint8_t> bytes = encode(s);
+  auto bytes = encode(s);
   auto back = decode_output(bytes.data(), bytes.size(), &why, &*sent);
   ASSERT_TRUE(back) << why;
   ASSERT_EQ(back->toks.size(), s.toks.size()) << print(*back);
@@ -143,11 +143,12 @@ TEST(Abi, DeepNestingIsRefusedCleanly) {
   b.insert(b.end(), {'P', 0, 0, 0, 0, ';', 0});
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(b.data(), b.size(), &out), VARROW_OK);
-  std::string why;
+  String why;
   auto tokens = decode_output(out.ptr, out.len, &why);
   varrow_free(out);
   ASSERT_TRUE(tokens);
-  EXPECT_NE(print(*tokens).find("nested too deeply"), std::string::npos) << print(*tokens).substr(0, 200);
+  const std::string printed = str(print(*tokens));
+  EXPECT_NE(printed.find("nested too deeply"), std::string::npos) << printed.substr(0, 200);
 }
 
 }  // namespace

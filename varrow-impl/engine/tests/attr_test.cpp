@@ -71,7 +71,7 @@ TEST(Attr, CollectsSlotsAndSkipsForeignOnes) {
   EXPECT_TRUE(b.source && b.backtrace && b.from && b.display && b.transparent);
   EXPECT_EQ(all.src.text_of(range_first_span(b.from->tokens), range_last_span(b.from->tokens)), "#[from]");
   EXPECT_EQ(all.src.text_of(b.transparent->span), "transparent");
-  EXPECT_EQ(b.span().value(), b.display->format.span);
+  EXPECT_EQ(*b.span(), b.display->format.span);
 }
 
 struct Args {

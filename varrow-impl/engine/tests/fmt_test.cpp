@@ -90,7 +90,7 @@ TEST(FmtShorthand, TakeInt) {
   };
   constexpr Case kCases[] = {{"123abc}", "123", "abc}"}, {"7", "7", ""}, {"007:?}", "007", ":?}"}, {"x", "", "x"}};
   for (const Case& c : kCases) {
-    std::string_view cursor = c.in;
+    Str cursor = c.in;
     EXPECT_EQ(take_int(cursor), c.taken) << c.in;
     EXPECT_EQ(cursor, c.rest) << c.in;
   }
@@ -112,8 +112,12 @@ TEST(FmtShorthand, TakeIdent) {
       {"r#_}", std::nullopt, "}"}, {"9a", std::nullopt, ""},      {"}", std::nullopt, "}"},
   };
   for (const Case& c : kCases) {
-    std::string_view cursor = c.in;
-    EXPECT_EQ(take_ident(cursor), c.taken) << c.in;
+    Str cursor = c.in;
+    const Optional<Str> taken = take_ident(cursor);
+    EXPECT_EQ(taken.has_value(), c.taken.has_value()) << c.in;
+    if (taken && c.taken) {
+      EXPECT_EQ(*taken, *c.taken) << c.in;
+    }
     if (c.taken) {
       EXPECT_EQ(cursor, c.rest) << c.in;
     }
@@ -280,7 +284,8 @@ TEST(FmtShorthand, ExpandsAHandBuiltDisplay) {
   d.format.kind = Kind::Literal;
   d.format.text = R"("{0}{1}{first}")";
   d.format.span = Span{7};
-  std::vector<Field> fields(2);
+  Vec<Field> fields;
+  fields.resize(2);
   fields[0].member.ident = "first";
   fields[1].member.index = 1;
   expand_shorthand(d, fields);
@@ -294,11 +299,12 @@ TEST(FmtShorthand, ExpandsAHandBuiltDisplay) {
 // ten times as long (a quadratic pass would take a hundred times).
 TEST(FmtShorthand, LinearInTextLength) {
   auto fields_named = [](int n) {
-    std::vector<Field> f(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)].member.ident = "f" + std::to_string(i);
+    Vec<Field> f;
+    f.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)].member.ident = Str("f" + std::to_string(i));
     return f;
   };
-  const std::vector<Field> fields = fields_named(100);
+  const Vec<Field> fields = fields_named(100);
   // Distinct names (each appended), references to fields, and references
   // whose closing `}` is far away (only at the very end).
   auto text_of_size = [](std::size_t kb, int shape) {
@@ -316,7 +322,7 @@ TEST(FmtShorthand, LinearInTextLength) {
       for (int run = 0; run < 3; ++run) {
         Display d;
         d.format.kind = Kind::Literal;
-        d.format.text = lit;
+        d.format.text = Str(lit);
         auto t0 = std::chrono::steady_clock::now();
         expand_shorthand(d, fields);
         auto t1 = std::chrono::steady_clock::now();

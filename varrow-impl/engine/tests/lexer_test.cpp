@@ -19,7 +19,7 @@ struct Case {
 
 std::string lex_dump(std::string_view src) {
   Lexed l = lex(src);
-  if (l.error) return "error: " + l.error->message + " at " + std::to_string(l.error->offset);
+  if (l.error) return "error: " + str(l.error->message) + " at " + std::to_string(l.error->offset);
   return dump(l.tokens);
 }
 
@@ -254,7 +254,7 @@ TEST(Lexer, MalformedInputIsAnError) {
   for (const ErrorCase& c : kCases) {
     Lexed l = lex(c.in);
     ASSERT_TRUE(l.error) << c.in << " -> " << dump(l.tokens);
-    EXPECT_NE(l.error->message.find(c.message), std::string::npos)
+    EXPECT_NE(str(l.error->message).find(c.message), std::string::npos)
         << c.in << ": " << l.error->message;
     EXPECT_EQ(l.error->offset, c.offset) << c.in;
     // No half-built groups are handed back.
@@ -269,7 +269,7 @@ TEST(Lexer, NestingDepthIsLimited) {
   for (std::string_view src : {"((()))", "([{ }])", "( [/// doc\n] )"}) {
     Lexed l = lex(src, 2);
     ASSERT_TRUE(l.error) << src;
-    EXPECT_NE(l.error->message.find("nested deeper than 2"), std::string::npos)
+    EXPECT_NE(str(l.error->message).find("nested deeper than 2"), std::string::npos)
         << l.error->message;
   }
   EXPECT_EQ(lex("a ((()))", 2).error->offset, 4u);
@@ -333,7 +333,7 @@ TEST(SourceMap, LineColCountsBytesFromOne) {
     EXPECT_EQ(lc.column, a.column) << a.offset;
   }
   EXPECT_EQ(SourceMap{}.line_col(7).column, 8u);
-  EXPECT_EQ(lex("a\r\nb").map.line_starts, (std::vector<std::uint32_t>{0, 3}));
+  EXPECT_EQ(vec(lex("a\r\nb").map.line_starts), (std::vector<std::uint32_t>{0, 3}));
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST(PrettyPrinter, RelexingGivesTheSameTokens) {
     Lexed before = lex(src);
     ASSERT_FALSE(before.error) << src << ": " << before.error->message;
     const std::string want = dump(before.tokens);
-    for (const std::string& text : {print_pretty(before.tokens), print(before.tokens)}) {
+    for (const std::string& text : {str(print_pretty(before.tokens)), str(print(before.tokens))}) {
       Lexed after = lex(text);
       ASSERT_FALSE(after.error) << src << "\nprinted as:\n" << text << "\n" << after.error->message;
       EXPECT_EQ(dump(after.tokens), want) << src << "\nprinted as:\n" << text;
@@ -241,9 +241,9 @@ TEST(PrettyPrinter, DeepNestingNeedsNoRecursionAndStaysLinear) {
         std::string(kDepth, pair[0]) + "x;" + std::string(kDepth, pair[1]);
     Lexed l = lex(src, kDepth);
     ASSERT_FALSE(l.error);
-    const std::string canonical = print(l.tokens);
+    const std::string canonical = str(print(l.tokens));
     EXPECT_EQ(canonical, std::string(kDepth, pair[0]) + "x ;" + std::string(kDepth, pair[1]));
-    const std::string pretty = print_pretty(l.tokens);
+    const std::string pretty = str(print_pretty(l.tokens));
     EXPECT_LT(pretty.size(), src.size() * 200);
     Lexed again = lex(pretty, kDepth);
     ASSERT_FALSE(again.error);

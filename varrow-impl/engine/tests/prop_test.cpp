@@ -19,7 +19,7 @@ using test::Model;
 // A field as the tables name it: its identifier, or its index; "-" for none.
 std::string name(const Field* f) {
   if (!f) return "-";
-  return f->member.is_named() ? f->member.ident : std::to_string(f->member.index);
+  return f->member.is_named() ? str(f->member.ident) : std::to_string(f->member.index);
 }
 
 TEST(Roles, OfAFieldList) {

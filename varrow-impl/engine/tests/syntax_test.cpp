@@ -80,7 +80,7 @@ TEST(Syntax, SeesThroughInvisibleGroups) {
   s.close(body);
   auto item = syntax::parse_derive_input(s);
   ASSERT_TRUE(item) << item.error().message;
-  EXPECT_EQ(item->fields.list.at(0).ty->kind, syntax::Type::Kind::Group);
+  EXPECT_EQ(item->fields.list[0].ty->kind, syntax::Type::Kind::Group);
 }
 
 struct Rejected {
@@ -191,7 +191,7 @@ TEST(Syntax, TypeStructure) {
   EXPECT_EQ(f[0].ty->kind, K::Path);
   EXPECT_EQ(f[0].ty->path.segments.size(), 3u);
   EXPECT_EQ(f[0].ty->path.segments.back().ident->text, "Backtrace");
-  const auto& opt = f[1].ty->path.segments.at(0);
+  const auto& opt = f[1].ty->path.segments[0];
   EXPECT_EQ(opt.args, syntax::PathSegment::Args::Angle);
   ASSERT_EQ(opt.angle.size(), 1u);
   EXPECT_EQ(opt.angle[0].ty->kind, K::Reference);

@@ -13,6 +13,7 @@
 #include "expand.hpp"
 #include "lexer.hpp"
 #include "printer.hpp"
+#include "std_bridge.hpp"
 #include "syntax.hpp"
 
 namespace varrow::test {
@@ -46,7 +47,7 @@ inline std::string loose(TokenRange r) {
     if (!out.empty() && !glue) out += ' ';
     switch (t->kind) {
       case Kind::Ident:
-      case Kind::Literal: out += t->text; break;
+      case Kind::Literal: out += str(t->text); break;
       case Kind::Punct: out += t->ch; break;
       case Kind::Open: out += t->delim == Delimiter::Parenthesis ? "(" : t->delim == Delimiter::Brace ? "{" : t->delim == Delimiter::Bracket ? "[" : "$("; break;
       case Kind::Close: out += t->delim == Delimiter::Parenthesis ? ")" : t->delim == Delimiter::Brace ? "}" : t->delim == Delimiter::Bracket ? "]" : ")$"; break;

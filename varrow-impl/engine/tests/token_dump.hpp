@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "std_bridge.hpp"
 #include "token.hpp"
 
 namespace varrow::testing {
@@ -16,8 +17,8 @@ inline std::string dump(TokenRange r) {
   for (const Token* p = r.begin; p != r.end; ++p) {
     if (!out.empty()) out += ' ';
     switch (p->kind) {
-      case Kind::Ident: out += "I(" + p->text + ")"; break;
-      case Kind::Literal: out += "L(" + p->text + ")"; break;
+      case Kind::Ident: out += "I(" + str(p->text) + ")"; break;
+      case Kind::Literal: out += "L(" + str(p->text) + ")"; break;
       case Kind::Punct:
         out += p->joint() ? "J(" : "P(";
         out += p->ch;

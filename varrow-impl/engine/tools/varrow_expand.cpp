@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 namespace {
 
 using namespace varrow;
+
+std::string str(Str s) { return std::string(s.data(), s.size()); }
 
 bool read_all(std::FILE* f, std::string& out) {
   char buf[65536];
@@ -56,15 +59,15 @@ int expand_one(const char* name, const std::string& text) {
   Lexed lexed = lex(text);
   if (lexed.error) {
     LineCol at = lexed.map.line_col(lexed.error->offset);
-    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, lexed.error->message.c_str());
+    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, str(lexed.error->message).c_str());
     return 2;
   }
   Outcome o = run_derive(lexed.tokens);
   if (o.error) {
-    std::fprintf(stderr, "error: %s\n --> %s:%s\n", o.error->message.c_str(), name, where(lexed.map, *o.error).c_str());
+    std::fprintf(stderr, "error: %s\n --> %s:%s\n", str(o.error->message).c_str(), name, where(lexed.map, *o.error).c_str());
     return 1;
   }
-  std::string out = print_pretty(o.tokens);
+  std::string out = str(print_pretty(o.tokens));
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (!out.empty() && out.back() != '\n') std::fputc('\n', stdout);
   return 0;
@@ -76,14 +79,14 @@ int expand_one(const char* name, const std::string& text) {
 void print_display(const std::string& owner, const Display& d) {
   static constexpr const char* kTraits[] = {"Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
                                             "Pointer", "Binary",  "LowerExp", "UpperExp"};
-  std::string args = d.args.empty() ? "(none)" : print_pretty(d.args);
+  std::string args = d.args.empty() ? "(none)" : str(print_pretty(d.args));
   std::string traits;
   for (const FieldTrait& ft : d.field_traits)
     traits += (traits.empty() ? "(" : ", (") + std::to_string(ft.field) + ", " +
               kTraits[static_cast<std::size_t>(ft.trait)] + ")";
   if (traits.empty()) traits = "(none)";
   std::printf("%s: %s\n  args: %s\n  needs_formatting: %s\n  uses_as_display: %s\n  field_traits: %s\n",
-              owner.c_str(), d.format.text.c_str(), args.c_str(), d.needs_formatting ? "true" : "false",
+              owner.c_str(), str(d.format.text).c_str(), args.c_str(), d.needs_formatting ? "true" : "false",
               d.uses_as_display ? "true" : "false", traits.c_str());
 }
 
@@ -91,11 +94,11 @@ int display_one(const char* name, const std::string& text) {
   Lexed lexed = lex(text);
   if (lexed.error) {
     LineCol at = lexed.map.line_col(lexed.error->offset);
-    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, lexed.error->message.c_str());
+    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, str(lexed.error->message).c_str());
     return 2;
   }
   auto report = [&](const Error& e) {
-    std::fprintf(stderr, "error: %s\n --> %s:%s\n", e.message.c_str(), name, where(lexed.map, e).c_str());
+    std::fprintf(stderr, "error: %s\n --> %s:%s\n", str(e.message).c_str(), name, where(lexed.map, e).c_str());
     return 1;
   };
   auto item = syntax::parse_derive_input(lexed.tokens);
@@ -104,16 +107,16 @@ int display_one(const char* name, const std::string& text) {
   try {
     input.emplace(Input::from_parsed(*item));
   } catch (const InternalFault& f) {
-    std::fprintf(stderr, "error: varrow internal error: %s\n", std::string(f.what.data(), f.what.size()).c_str());
+    std::fprintf(stderr, "error: varrow internal error: %s\n", str(f.what).c_str());
     return 1;
   }
   if (!*input) return report(input->error());
-  const std::string item_name = item->ident->text;
+  const std::string item_name = str(item->ident->text);
   if (const auto& s = (**input).struct_item) {
     if (s->attrs.display) print_display(item_name, *s->attrs.display);
   } else {
     for (const Variant& v : (**input).enum_item->variants)
-      if (v.attrs.display) print_display(item_name + "::" + v.ident.text, *v.attrs.display);
+      if (v.attrs.display) print_display(item_name + "::" + str(v.ident.text), *v.attrs.display);
   }
   return 0;
 }
@@ -129,7 +132,7 @@ struct Stats {
   std::size_t macro_items = 0, macro_unparsed = 0;
 };
 
-bool is_item_start_boundary(const std::vector<Token>& t, std::size_t i, std::size_t group_begin) {
+bool is_item_start_boundary(const Vec<Token>& t, std::size_t i, std::size_t group_begin) {
   if (i == group_begin) return true;
   const Token& p = t[i - 1];
   return p.is_punct(';') || p.is_close() || p.is_open(Delimiter::Brace);
@@ -137,7 +140,7 @@ bool is_item_start_boundary(const std::vector<Token>& t, std::size_t i, std::siz
 
 // Index just past the item whose keyword is at `k`, or 0 when it does not
 // look like a complete item.
-std::size_t item_end(const std::vector<Token>& t, std::size_t k, std::size_t end) {
+std::size_t item_end(const Vec<Token>& t, std::size_t k, std::size_t end) {
   std::size_t i = k + 2;  // keyword and name
   int angle = 0;
   while (i < end) {
@@ -152,14 +155,14 @@ std::size_t item_end(const std::vector<Token>& t, std::size_t k, std::size_t end
   return 0;
 }
 
-bool has_dollar(const std::vector<Token>& t, std::size_t b, std::size_t e) {
+bool has_dollar(const Vec<Token>& t, std::size_t b, std::size_t e) {
   for (std::size_t i = b; i < e; ++i)
     if (t[i].is_punct('$')) return true;
   return false;
 }
 
 void scan_items(const char* name, const Lexed& lexed, Stats& st) {
-  const std::vector<Token>& t = lexed.tokens.toks;
+  const Vec<Token>& t = lexed.tokens.toks;
   // Walk every group level, noting which lie inside macro invocations.
   struct Level {
     std::size_t begin, end;
@@ -211,37 +214,37 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
       if (const char* dump = std::getenv("VARROW_CORPUS_DUMP"); dump && st.items % 8 == 0 && !in_macro) {
         std::string path = std::string(dump) + "/item" + std::to_string(st.items);
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-          std::string text = "\x02" + print(item);  // first byte: read the rest as Rust text
+          std::string text = "\x02" + str(print(item));  // first byte: read the rest as Rust text
           std::fwrite(text.data(), 1, text.size(), f);
           std::fclose(f);
         }
       }
       Outcome o = run_derive(item);
-      std::vector<std::uint8_t> wire = encode_input(item);
+      Vec<std::uint8_t> wire = encode_input(item);
       varrow_buf out{nullptr, 0};
       int status = varrow_expand(wire.data(), wire.size(), &out);
       // The engine's output refers to the input as it was sent, span ids and all.
-      std::string why;
+      String why;
       auto sent = decode_input(wire.data(), wire.size(), &why);
       bool decoded = status == VARROW_OK && sent && decode_output(out.ptr, out.len, &why, &*sent).has_value();
       varrow_free(out);
       if (!decoded) {
         ++st.faults;
-        std::fprintf(stderr, "%s: engine fault on `%s %s` (status %d)\n", name, x.text.c_str(), t[i + 1].text.c_str(),
+        std::fprintf(stderr, "%s: engine fault on `%s %s` (status %d)\n", name, str(x.text).c_str(), str(t[i + 1].text).c_str(),
                      status);
       } else if (!o.parsed && in_macro) {
         ++st.macro_unparsed;
         if (std::getenv("VARROW_CORPUS_VERBOSE"))
-          std::fprintf(stderr, "%s:%s: (in a macro) %s\n", name, where(lexed.map, *o.error).c_str(), o.error->message.c_str());
+          std::fprintf(stderr, "%s:%s: (in a macro) %s\n", name, where(lexed.map, *o.error).c_str(), str(o.error->message).c_str());
       } else if (!o.parsed) {
         ++st.parse_failures;
         std::fprintf(stderr, "%s:%s: parse failure on `%s %s`: %s\n", name, where(lexed.map, *o.error).c_str(),
-                     x.text.c_str(), t[i + 1].text.c_str(), o.error->message.c_str());
+                     str(x.text).c_str(), str(t[i + 1].text).c_str(), str(o.error->message).c_str());
       } else if (o.error) {
         if (!in_macro) ++st.rejected;
-        if (o.error->message.rfind("varrow internal error", 0) == 0) {
+        if (o.error->message.view().starts_with("varrow internal error")) {
           ++st.faults;
-          std::fprintf(stderr, "%s: %s\n", name, o.error->message.c_str());
+          std::fprintf(stderr, "%s: %s\n", name, str(o.error->message).c_str());
         }
       } else if (!in_macro) {
         ++st.expanded;
