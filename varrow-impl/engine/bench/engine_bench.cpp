@@ -76,7 +76,8 @@ BENCHMARK(BM_Expand_200FieldStruct);
 void run_model(benchmark::State& state, const std::vector<std::uint8_t>& wire) {
   for (auto _ : state) {
     String why;
-    auto tokens = decode_input(wire.data(), wire.size(), &why);
+    TextPool pool;
+    auto tokens = decode_input(pool, wire.data(), wire.size(), &why);
     auto item = syntax::parse_derive_input(*tokens);
     auto input = Input::from_parsed(*item);
     benchmark::DoNotOptimize(input);

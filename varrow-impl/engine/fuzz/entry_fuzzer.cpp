@@ -32,12 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (lexed.error) return 0;
   varrow::Vec<std::uint8_t> wire = varrow::encode_input(lexed.tokens);
   varrow::String why;
-  auto sent = varrow::decode_input(wire.data(), wire.size(), &why);
+  varrow::TextPool pool;
+  auto sent = varrow::decode_input(pool, wire.data(), wire.size(), &why);
   if (!sent) std::abort();
   varrow_buf out{nullptr, 0};
   int status = varrow_expand(wire.data(), wire.size(), &out);
   if (status != VARROW_OK) std::abort();
-  auto back = varrow::decode_output(out.ptr, out.len, &why, &*sent);
+  auto back = varrow::decode_output(pool, out.ptr, out.len, &why, &*sent);
   varrow_free(out);
   if (!back) std::abort();
   if (varrow::print(*back) != varrow::print(varrow::run_derive(*sent).tokens)) std::abort();

@@ -14,8 +14,9 @@ bool same(const varrow::TokenStream& a, const varrow::TokenStream& b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     const varrow::Token& x = a.toks[i];
     const varrow::Token& y = b.toks[i];
-    if (x.kind != y.kind || x.text != y.text || x.ch != y.ch || x.delim != y.delim || x.skip != y.skip) return false;
-    if (x.kind == varrow::Kind::Punct && x.spacing != y.spacing) return false;
+    if (x.kind != y.kind || x.ch != y.ch) return false;
+    if (x.has_text() ? a.text(x) != b.text(y) : x.kind != varrow::Kind::Punct && x.skip() != y.skip()) return false;
+    if (x.kind == varrow::Kind::Punct && x.spacing() != y.spacing()) return false;
   }
   return true;
 }

@@ -30,10 +30,10 @@ class Reader {
     p_ += 4;
     return true;
   }
-  bool bytes(std::uint32_t n, String& out) {
+  // The next `n` bytes, stepped over.
+  bool bytes(std::uint32_t n, const std::uint8_t*& at) {
     if (static_cast<std::size_t>(end_ - p_) < n) return false;
-    out.clear();
-    out.append(reinterpret_cast<const char*>(p_), n);
+    at = p_;
     p_ += n;
     return true;
   }
@@ -98,10 +98,12 @@ class Writer {
 
 namespace {
 
-// Reads records into `s`. Output streams may hold text runs ('S'), which are
-// lexed back here, and references to the leaves of `input` ('R').
-Optional<TokenStream> read_records(const std::uint8_t* data, std::size_t len, String* why,
-                                        const TokenStream* input, bool output) {
+// Reads records into a stream of `pool`. The text of an input's identifiers
+// and literals stays in `data`, which the pool borrows; an output's is
+// copied. Output streams may hold text runs ('S'), which are lexed back
+// here, and references to the leaves of `input` ('R').
+Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
+                                   const TokenStream* input, bool output) {
   // Leaves of the input by span id, for 'R' records.
   Vec<const Token*> by_id;
   if (input) {
@@ -118,13 +120,20 @@ Optional<TokenStream> read_records(const std::uint8_t* data, std::size_t len, St
            ", got " + decimal(version) + "); rebuild varrow-impl";
     return nullopt;
   }
-  TokenStream s;
+  if (input && input->pool != &pool) {
+    *why = "the input to refer to is of another pool";
+    return nullopt;
+  }
+  const Str bytes(reinterpret_cast<const char*>(data), len);
+  const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
+  TokenStream s(pool);
   s.toks.reserve(len / 8);
   Vec<std::size_t> open;
   while (!r.done()) {
     std::uint8_t tag = 0;
     r.u8(tag);
     Token t;
+    const std::uint8_t* at = nullptr;
     bool ok = true;
     switch (tag) {
       case 'O': {
@@ -144,23 +153,27 @@ Optional<TokenStream> read_records(const std::uint8_t* data, std::size_t len, St
       case 'I':
       case 'L': {
         std::uint32_t span = 0, n = 0;
-        ok = r.u32(span) && r.u32(n) && r.bytes(n, t.text) && !t.text.empty();
+        ok = r.u32(span) && r.u32(n) && r.bytes(n, at) && n != 0;
         t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
+        t.flags = Token::kVerbatim;
+        t.pool = pool.tag();
         t.span = Span{span};
-        t.verbatim = true;
-        if (ok) s.toks.push_back(move(t));
+        t.w0 = base + static_cast<std::uint32_t>(at - data);
+        t.w1 = n;
+        if (ok) s.toks.push_back(t);
         break;
       }
       case 'S': {
         std::uint32_t n = 0;
-        ok = output && r.u32(n) && r.bytes(n, t.text);
+        ok = output && r.u32(n) && r.bytes(n, at);
         if (!ok) break;
-        Lexed run = lex(t.text);
+        Lexed run = lex(pool, Str(reinterpret_cast<const char*>(at), n));
         ok = !run.error && !run.tokens.empty();
         if (!ok) break;
         for (Token& tok : run.tokens.toks) {
-          tok.span = tok.open = tok.close = kCallSite;
-          tok.verbatim = tok.kind != Kind::Open && tok.kind != Kind::Close;
+          tok.span = kCallSite;
+          if (tok.kind == Kind::Open || tok.kind == Kind::Close) tok.w1 = kCallSite.id;
+          else tok.flags |= Token::kVerbatim;
         }
         s.append(run.tokens);
         break;
@@ -177,10 +190,9 @@ Optional<TokenStream> read_records(const std::uint8_t* data, std::size_t len, St
         ok = r.u32(span) && r.u8(ch) && r.u8(spacing) && spacing <= 1 && ch > 0x20 && ch < 0x7F;
         t.kind = Kind::Punct;
         t.ch = static_cast<char>(ch);
-        t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
+        t.flags = Token::kVerbatim | (spacing ? Token::kJoint : 0);
         t.span = Span{span};
-        t.verbatim = true;
-        if (ok) s.toks.push_back(move(t));
+        if (ok) s.toks.push_back(t);
         break;
       }
       default:
@@ -221,14 +233,15 @@ Vec<std::uint8_t> runnable(const TokenStream& s) {
     switch (t.kind) {
       case Kind::Open:
         open.push_back(i);
-        ok[i] = t.delim != Delimiter::None && t.span.id == 0 && t.open.id == 0 && t.close.id == 0;
+        ok[i] = t.delim() != Delimiter::None && t.span.id == 0 && t.delim_span().id == 0 &&
+                toks[i + t.skip()].delim_span().id == 0;
         continue;
       case Kind::Close:
-        plain = ok[i - t.skip];
+        plain = ok[i - t.skip()];
         open.pop_back();
         break;
       case Kind::Literal:
-        plain = t.span.id == 0 && !t.text.empty() && t.text[0] != '-';
+        plain = t.span.id == 0 && s.text(t)[0] != '-';
         break;
       default:
         plain = t.span.id == 0;
@@ -243,16 +256,18 @@ Vec<std::uint8_t> runnable(const TokenStream& s) {
 // Writes one token's record. With `fresh`, every span gets the next id from
 // that counter (the compiler side's numbering of an input); without it the
 // token's own ids are written and verbatim leaves go back by reference.
-void write_record(Writer& w, const Token& t, std::uint32_t* fresh) {
+// `p` is the token in its stream of `pool`.
+void write_record(Writer& w, const TextPool* pool, const Token* p, std::uint32_t* fresh) {
+  const Token& t = *p;
   auto id = [fresh](Span span) { return fresh ? (*fresh)++ : span.id; };
   switch (t.kind) {
     case Kind::Open:
       w.reserve(14);
       w.u8('O');
-      w.u8(static_cast<std::uint8_t>(t.delim));
+      w.u8(static_cast<std::uint8_t>(t.delim()));
       w.u32(id(t.span));
-      w.u32(id(t.open));
-      w.u32(id(t.close));
+      w.u32(id(open_span(p)));
+      w.u32(id(close_span(p)));
       break;
     case Kind::Close:
       w.reserve(1);
@@ -260,15 +275,17 @@ void write_record(Writer& w, const Token& t, std::uint32_t* fresh) {
       break;
     case Kind::Ident:
     case Kind::Literal:
-      if (!fresh && t.verbatim && t.span.id != 0) {
+      if (!fresh && t.verbatim() && t.span.id != 0) {
         w.reserve(5);
         w.u8('R');
         w.u32(t.span.id);
       } else {
-        w.reserve(9 + t.text.size());
+        VARROW_CHECK(pool != nullptr);
+        const Str text = pool->text(t);
+        w.reserve(9 + text.size());
         w.u8(t.kind == Kind::Ident ? 'I' : 'L');
         w.u32(id(t.span));
-        w.text(t.text);
+        w.text(text);
       }
       break;
     case Kind::Punct:
@@ -293,9 +310,9 @@ void write_output(Writer& w, const TokenStream& s) {
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = i;
-    while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip + 1 : 1;
+    while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip() + 1 : 1;
     if (j - i >= kMinRun) {
-      String text = print(TokenRange{toks + i, toks + j});
+      String text = print(s.pool, TokenRange{toks + i, toks + j});
       w.reserve(5 + text.size());
       w.u8('S');
       w.text(text);
@@ -303,7 +320,7 @@ void write_output(Writer& w, const TokenStream& s) {
       continue;
     }
     if (j == i) j = i + 1;
-    for (; i < j; ++i) write_record(w, toks[i], nullptr);
+    for (; i < j; ++i) write_record(w, s.pool, toks + i, nullptr);
   }
 }
 
@@ -313,7 +330,7 @@ void write_input(Writer& w, const TokenStream& s) {
   w.reserve(1 + s.toks.size() * 8);
   w.u8(VARROW_WIRE_VERSION);
   std::uint32_t next = 1;
-  for (const Token& t : s.toks) write_record(w, t, &next);
+  for (const Token& t : s.toks) write_record(w, s.pool, &t, &next);
 }
 
 Vec<std::uint8_t> to_vector(const Writer& w) {
@@ -324,13 +341,13 @@ Vec<std::uint8_t> to_vector(const Writer& w) {
 
 }  // namespace
 
-Optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, String* why) {
-  return read_records(data, len, why, nullptr, false);
+Optional<TokenStream> decode_input(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why) {
+  return read_records(pool, data, len, why, nullptr, false);
 }
 
-Optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, String* why,
-                                         const TokenStream* input) {
-  return read_records(data, len, why, input, true);
+Optional<TokenStream> decode_output(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
+                                    const TokenStream* input) {
+  return read_records(pool, data, len, why, input, true);
 }
 
 Vec<std::uint8_t> encode(const TokenStream& s) {
@@ -366,9 +383,11 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
   out->len = 0;
   try {
     varrow::String why;
-    auto input = varrow::decode_input(in, in ? len : 0, &why);
+    // The call's text: the input's, borrowed, and what the derive writes.
+    varrow::TextPool pool(len / 2 + 1024);
+    auto input = varrow::decode_input(pool, in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
-    varrow::TokenStream tokens;
+    varrow::TokenStream tokens(pool);
     try {
       tokens = varrow::run_derive(*input).tokens;
     } catch (const varrow::InternalFault& f) {

@@ -6,15 +6,17 @@
 
 namespace varrow {
 
-// Decodes an item encoded as the compiler side sends it; the leaves are
-// marked verbatim. On failure returns nullopt and sets `why`.
-Optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, String* why);
+// Decodes an item encoded as the compiler side sends it into a stream of
+// `pool`; the leaves are marked verbatim. The pool borrows `data` for their
+// text, so `data` must outlive the use of the tokens. On failure returns
+// nullopt and sets `why`.
+Optional<TokenStream> decode_input(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why);
 // Decodes an answer of the engine: text runs are lexed back (call-site spans)
 // and references resolve to the leaves of `input`, the stream the engine was
-// given (without it, a reference does not decode). On failure returns
-// nullopt and sets `why`.
-Optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, String* why,
-                                         const TokenStream* input = nullptr);
+// given, of the same pool (without it, a reference does not decode). The
+// text is copied into the pool. On failure returns nullopt and sets `why`.
+Optional<TokenStream> decode_output(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
+                                    const TokenStream* input = nullptr);
 // Encodes an answer of the engine: runs of call-site tokens as text, verbatim
 // leaves by reference, the rest as records.
 Vec<std::uint8_t> encode(const TokenStream& s);

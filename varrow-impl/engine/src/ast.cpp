@@ -1,7 +1,7 @@
 #include "ast.hpp"
 
-
 #include "fmt.hpp"
+#include "prop.hpp"
 
 namespace varrow {
 
@@ -31,13 +31,14 @@ Expected<Field> Field::from_parsed(std::uint32_t i, const syntax::Field& node, c
   f.syntax = &node;
   f.attrs = move(*attrs);
   if (node.ident) {
-    f.member.ident = node.ident->text;
+    f.member.ident = scope.pool().text(*node.ident);
     f.member.span = node.ident->span;
   } else {
     f.member.index = i;
     f.member.span = default_span;
   }
   f.ty = node.ty.get();
+  f.backtrace_type = type_is_backtrace(scope.pool(), *node.ty);
   f.uses_type_param = scope.intersects(*node.ty);
   return f;
 }
@@ -59,11 +60,12 @@ Expected<Variant> Variant::from_parsed(const syntax::Variant& node, const Params
 Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item) {
   auto attrs = get(item.attrs);
   if (!attrs) return attrs.error();
-  ParamsInScope scope(item.generics);
+  ParamsInScope scope(*item.pool, item.generics);
   Span span = attrs->span().value_or(kCallSite);
   auto fields = Field::multiple_from_parsed(item.fields, scope, span);
   if (!fields) return fields.error();
   Struct s;
+  s.pool = item.pool;
   s.attrs = move(*attrs);
   s.fields = move(*fields);
   if (s.attrs.display) expand_shorthand(*s.attrs.display, s.fields);
@@ -75,9 +77,10 @@ Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item) {
 Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item) {
   auto attrs = get(item.attrs);
   if (!attrs) return attrs.error();
-  ParamsInScope scope(item.generics);
+  ParamsInScope scope(*item.pool, item.generics);
   Span span = attrs->span().value_or(kCallSite);
   Enum e;
+  e.pool = item.pool;
   e.attrs = move(*attrs);
   e.variants.reserve(item.variants.size());
   for (const syntax::Variant& node : item.variants) {

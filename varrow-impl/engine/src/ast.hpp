@@ -12,7 +12,7 @@ namespace varrow {
 
 // How generated code names a field: `Named(ident)` or `Unnamed(index, span)`.
 struct Member {
-  String ident;  // Named: the identifier as written; empty when unnamed
+  Str ident;  // Named: the identifier as written, in the call's pool; empty when unnamed
   std::uint32_t index = 0;
   Span span;  // Named: the identifier's span; Unnamed: chosen by the model
 
@@ -28,9 +28,11 @@ struct Field {
   const syntax::Type* ty = nullptr;
   bool uses_type_param = false;
 
+  bool backtrace_type = false;  // the type is a backtrace type (prop)
+
   // Field roles (prop): the type is a backtrace type; where generated
   // source-related tokens are placed.
-  [[nodiscard]] bool is_backtrace() const;
+  [[nodiscard]] bool is_backtrace() const { return backtrace_type; }
   [[nodiscard]] Span source_span() const;
 
   static Expected<Vec<Field>> multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
@@ -54,6 +56,7 @@ struct Variant {
 };
 
 struct Struct {
+  TextPool* pool = nullptr;  // the call's
   Attrs attrs;
   Token ident;
   const syntax::Generics* generics = nullptr;
@@ -68,6 +71,7 @@ struct Struct {
 };
 
 struct Enum {
+  TextPool* pool = nullptr;  // the call's
   Attrs attrs;
   Token ident;
   const syntax::Generics* generics = nullptr;

@@ -88,6 +88,7 @@ Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) {
   if (la.peek_lit_str()) {
     Display d;
     d.attr = &attr;
+    d.args.pool = in.pool();
     d.format = *in.next_seen();
     if (!(in.empty() || (in.peek_punct(',') && in.peek(1) == nullptr))) {
       auto rest = parse_token_expr(in, false);
@@ -111,11 +112,12 @@ Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) {
 
 namespace {
 
-bool starts_expression(const Token& t) {
+bool starts_expression(const ParseStream& in, const Token& t) {
   if (t.is_ident()) {
+    const Str text = in.text(&t);
     static constexpr Str kWords[] = {"break", "continue", "if", "in", "match", "mut", "return", "while"};
     for (Str w : kWords)
-      if (t.text == w) return true;
+      if (text == w) return true;
     return false;
   }
   if (t.kind == Kind::Punct) {
@@ -147,7 +149,7 @@ Optional<IndexPair> split_index_pair(Str text) {
 }  // namespace
 
 Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
-  TokenStream out;
+  TokenStream out(*in.pool());
   while (!in.empty()) {
     const Token* raw = in.peek();
     if (raw->is_open(Delimiter::None)) {
@@ -174,7 +176,7 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
         ParseStream f = in.fork();
         f.next_seen();
         const Token* lit = f.next_seen();
-        if (auto pair = split_index_pair(lit->text)) {
+        if (auto pair = split_index_pair(in.text(lit))) {
           in.advance_to(f);
           out.ident(binding_name(pair->first), lit->span);
           out.punct('.', Spacing::Alone, lit->span);
@@ -184,13 +186,13 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start) {
         }
       }
     }
-    bool next_at_expr_start = starts_expression(*raw);
+    bool next_at_expr_start = starts_expression(in, *raw);
     if (raw->is_open()) {
-      auto inner = in.parse_group(raw->delim);
+      auto inner = in.parse_group(raw->delim());
       if (!inner) return inner.error();
       auto contents = parse_token_expr(*inner, true);
       if (!contents) return contents.error();
-      std::size_t g = out.open(raw->delim, raw->span, raw->open, raw->close);
+      std::size_t g = out.open(raw->delim(), raw->span, open_span(raw), close_span(raw));
       out.append(*contents);
       out.close(g);
     } else {

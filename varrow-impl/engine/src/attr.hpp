@@ -28,7 +28,7 @@ struct FieldTrait {
 struct Display {
   const syntax::Attribute* attr = nullptr;
   Token format;      // the string literal
-  TokenStream args;  // after the literal; starts with `,` when not empty
+  TokenStream args;  // after the literal; starts with `,` when not empty. Its pool holds `format`'s text.
   bool needs_formatting = false;
   bool uses_as_display = false;
   Vec<FieldTrait> field_traits;  // sorted, no duplicates

@@ -39,22 +39,12 @@ std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need) {
   return c > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(c);
 }
 
-void* grow_bytes(void* data, std::uint32_t size, std::uint32_t& cap, std::size_t elem, std::size_t align,
-                 std::size_t need) {
+void* grow_bytes(void* data, std::uint32_t& cap, std::size_t elem, std::size_t need) {
   const std::uint32_t fresh_cap = grown_capacity(cap, need);
   const std::size_t bytes = elem * fresh_cap;
   if (bytes / elem != fresh_cap) throw std::bad_alloc();
-  void* fresh;
-  if (align > kMallocAlign) {
-    fresh = allocate(bytes, align);
-    if (data) {
-      std::memcpy(fresh, data, elem * size);
-      release(data, align);
-    }
-  } else {
-    fresh = std::realloc(data, bytes);
-    if (!fresh) throw std::bad_alloc();
-  }
+  void* fresh = std::realloc(data, bytes);
+  if (!fresh) throw std::bad_alloc();
   cap = fresh_cap;
   return fresh;
 }
@@ -79,7 +69,7 @@ String& String::operator=(String&& o) noexcept {
 }
 
 void String::grow(std::size_t need) {
-  data_ = static_cast<char*>(base::grow_bytes(data_, size_, cap_, 1, 1, need));
+  data_ = static_cast<char*>(base::grow_bytes(data_, cap_, 1, need));
 }
 
 void String::append_slow(Str s) {

@@ -139,10 +139,10 @@ void release(void* p, std::size_t align);
 // The capacity to grow to from `cap` to hold `need` elements: doubling, at
 // least 4. Throws std::bad_alloc past 32 bits.
 std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need);
-// Grows a buffer of `size` elements that move as bytes to hold `need`
-// elements; `cap` is updated. The elements are kept, the old buffer is gone.
-void* grow_bytes(void* data, std::uint32_t size, std::uint32_t& cap, std::size_t elem, std::size_t align,
-                 std::size_t need);
+// Grows a buffer (from malloc, of elements that move as bytes) to hold
+// `need` elements; `cap` is updated. The elements are kept, the old buffer
+// is gone.
+void* grow_bytes(void* data, std::uint32_t& cap, std::size_t elem, std::size_t need);
 
 }  // namespace base
 
@@ -151,7 +151,8 @@ void* grow_bytes(void* data, std::uint32_t size, std::uint32_t& cap, std::size_t
 
 template <class T>
 class Vec {
-  static constexpr bool kBytes = std::is_trivially_copyable_v<T>;
+  // Grown with realloc: elements that move as bytes and malloc aligns.
+  static constexpr bool kBytes = std::is_trivially_copyable_v<T> && alignof(T) <= base::kMallocAlign;
 
  public:
   Vec() = default;
@@ -261,7 +262,7 @@ class Vec {
 template <class T>
 void Vec<T>::grow_to(std::size_t need) {
   if constexpr (kBytes) {
-    data_ = static_cast<T*>(base::grow_bytes(data_, size_, cap_, sizeof(T), alignof(T), need));
+    data_ = static_cast<T*>(base::grow_bytes(data_, cap_, sizeof(T), need));
   } else {
     const std::uint32_t cap = base::grown_capacity(cap_, need);
     T* fresh = static_cast<T*>(base::allocate(sizeof(T) * cap, alignof(T)));
@@ -336,10 +337,12 @@ void Vec<T>::resize(std::size_t n, const T& v) {
 class String {
  public:
   String() = default;
-  String(Str s) { append(s); }                       // NOLINT: implicit by design
-  String(const char* s) { append(Str(s)); }          // NOLINT
+  String(Str s) {  // NOLINT: implicit by design
+    if (!s.empty()) append_slow(s);
+  }
+  String(const char* s) : String(Str(s)) {}  // NOLINT: implicit by design
   String(std::size_t n, char c);
-  String(const String& o) { append(Str(o)); }
+  String(const String& o) : String(o.view()) {}
   String(String&& o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) {
     o.data_ = nullptr;
     o.size_ = o.cap_ = 0;
@@ -371,8 +374,9 @@ class String {
   }
   // Appends `s`, which may lie inside this string.
   void append(Str s) {
+    if (s.empty()) return;
     if (s.size() > cap_ - size_) return append_slow(s);
-    if (!s.empty()) std::memcpy(data_ + size_, s.data(), s.size());
+    std::memcpy(data_ + size_, s.data(), s.size());
     size_ += static_cast<std::uint32_t>(s.size());
   }
   void append(const char* p, std::size_t n) { append(Str(p, n)); }

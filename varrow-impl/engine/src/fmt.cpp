@@ -37,7 +37,8 @@ bool peek_named_head(const ParseStream& in, std::size_t n) {
 }  // namespace
 
 bool is_parser_full() {
-  TokenStream s;
+  TextPool pool;
+  TokenStream s(pool);
   std::size_t outer = s.open(Delimiter::Brace);
   s.ident("trait");
   s.ident("Trait");
@@ -67,7 +68,7 @@ Expected<FmtArguments> try_explicit_named_args(ParseStream& in) {
       if (!name) return name.error();
       auto eq = in.parse_punct('=');
       if (!eq) return eq.error();
-      out.named.insert((*name)->text);
+      out.named.insert(in.text(*name));
     }
     if (!full) full = is_parser_full();
     if (*full) {
@@ -88,7 +89,7 @@ FmtArguments fallback_explicit_named_args(ParseStream& in) {
   while (!in.empty()) {
     if (in.peek_punct(',') && peek_named_head(in, 1)) {
       in.next_seen();
-      out.named.insert(in.next_seen()->text);
+      out.named.insert(in.text(in.next_seen()));
       in.next_seen();
     } else {
       in.next_tree();
@@ -167,8 +168,10 @@ Optional<Str> take_ident(Str& cursor) {
 
 void expand_shorthand(Display& display, const Vec<Field>& fields) {
   const Token& lit = display.format;
-  if (!lit.is_literal() || lit_kind(lit.text) != LitKind::Str || !lit_suffix(lit.text).empty()) return;
-  const Optional<String> value = lit_str_value(lit.text);
+  if (!lit.is_literal()) return;
+  const Str lit_text = display.args.text(lit);
+  if (lit_kind(lit_text) != LitKind::Str || !lit_suffix(lit_text).empty()) return;
+  const Optional<String> value = lit_str_value(lit_text);
   if (!value) return;
   const Str text = *value;
   const Span span = lit.span;
@@ -296,11 +299,7 @@ void expand_shorthand(Display& display, const Vec<Field>& fields) {
     for (unsigned k = 0; trait_bits[i] >> k; ++k)
       if (trait_bits[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
 
-  Token rewritten;
-  rewritten.kind = Kind::Literal;
-  rewritten.text = make_lit_str(out);
-  rewritten.span = span;
-  display.format = move(rewritten);
+  display.format = args.make(Kind::Literal, make_lit_str(out), span);
   display.args = move(args);
   display.needs_formatting = needs_formatting;
   display.uses_as_display = uses_as_display;

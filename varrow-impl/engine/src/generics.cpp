@@ -4,9 +4,9 @@
 
 namespace varrow {
 
-ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
+ParamsInScope::ParamsInScope(const TextPool& pool, const syntax::Generics& generics) : pool_(&pool) {
   for (const syntax::GenericParam& p : generics.params)
-    if (p.kind == syntax::GenericParam::Kind::Type) names_.push_back(p.ident->text);
+    if (p.kind == syntax::GenericParam::Kind::Type) names_.push_back(pool.text(*p.ident));
 }
 
 bool ParamsInScope::contains(Str name) const {
@@ -24,7 +24,7 @@ bool ParamsInScope::intersects(const syntax::Type& ty) const {
 void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found) {
   if (ty.kind != syntax::Type::Kind::Path) return;
   if (!ty.qself) {
-    if (const Token* id = ty.path.as_ident(); id && scope.contains(id->text)) found = true;
+    if (const Token* id = ty.path.as_ident(); id && scope.contains(scope.pool().text(*id))) found = true;
   }
   // Types nest no deeper than the parser allows, so this recursion is bounded.
   for (const syntax::PathSegment& seg : ty.path.segments) {

@@ -10,13 +10,16 @@ namespace varrow {
 // The names of an item's type parameters (lifetimes and consts excluded).
 class ParamsInScope {
  public:
-  explicit ParamsInScope(const syntax::Generics& generics);
+  // `pool` holds the text of the item's tokens.
+  ParamsInScope(const TextPool& pool, const syntax::Generics& generics);
+  [[nodiscard]] const TextPool& pool() const { return *pool_; }
   // Whether the type mentions one of the parameters, looking through path
   // arguments only (not references, tuples, arrays, qualified selves...).
   [[nodiscard]] bool intersects(const syntax::Type& ty) const;
   [[nodiscard]] bool contains(Str name) const;
 
  private:
+  const TextPool* pool_;
   Vec<Str> names_;
 };
 

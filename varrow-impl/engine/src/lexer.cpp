@@ -99,6 +99,9 @@ class Lexer {
  public:
   Lexer(Str src, std::uint32_t max_depth, Lexed& out)
       : src_(src), max_depth_(max_depth), out_(out) {}
+  ~Lexer() = default;
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
 
   void run();
 
@@ -122,8 +125,10 @@ class Lexer {
   bool fail(String message, std::size_t offset);
   Span new_span(std::size_t begin, std::size_t end);
 
-  void emit_ident(std::size_t begin, std::size_t end);
-  void emit_literal(std::size_t begin, std::size_t end);
+  // An identifier or literal whose text is the source's [begin, end).
+  void emit_text(Kind kind, std::size_t begin, std::size_t end);
+  void emit_ident(std::size_t begin, std::size_t end) { emit_text(Kind::Ident, begin, end); }
+  void emit_literal(std::size_t begin, std::size_t end) { emit_text(Kind::Literal, begin, end); }
   void emit_punct(std::size_t at_offset, Spacing spacing);
 
   bool open_group(Delimiter d);
@@ -139,6 +144,7 @@ class Lexer {
   bool word();
 
   Str src_;
+  std::uint32_t base_ = 0;  // where the source starts in the pool
   std::size_t pos_ = 0;
   std::uint32_t max_depth_;
   Lexed& out_;
@@ -180,12 +186,14 @@ Span Lexer::new_span(std::size_t begin, std::size_t end) {
   return Span{static_cast<std::uint32_t>(out_.map.ranges.size())};
 }
 
-void Lexer::emit_ident(std::size_t begin, std::size_t end) {
-  out_.tokens.ident(src_.substr(begin, end - begin), new_span(begin, end));
-}
-
-void Lexer::emit_literal(std::size_t begin, std::size_t end) {
-  out_.tokens.literal(src_.substr(begin, end - begin), new_span(begin, end));
+void Lexer::emit_text(Kind kind, std::size_t begin, std::size_t end) {
+  const Span span = new_span(begin, end);
+  Token& t = out_.tokens.toks.emplace_back();
+  t.kind = kind;
+  t.pool = out_.tokens.pool->tag();
+  t.span = span;
+  t.w0 = base_ + static_cast<std::uint32_t>(begin);
+  t.w1 = static_cast<std::uint32_t>(end - begin);
 }
 
 void Lexer::emit_punct(std::size_t offset, Spacing spacing) {
@@ -197,6 +205,7 @@ void Lexer::run() {
     fail("input is too large", 0);
     return;
   }
+  base_ = out_.tokens.pool->add(src_);
   auto& starts = out_.map.line_starts;
   starts.push_back(0);
   for (std::size_t i = 0; i < src_.size(); ++i)
@@ -558,9 +567,17 @@ bool Lexer::word() {
 
 }  // namespace
 
-Lexed lex(Str source, std::uint32_t max_depth) {
+Lexed lex(TextPool& pool, Str source, std::uint32_t max_depth) {
   Lexed out;
+  out.tokens.pool = &pool;
   Lexer(source, max_depth, out).run();
+  return out;
+}
+
+Lexed lex(Str source, std::uint32_t max_depth) {
+  Box<TextPool> pool(new TextPool(source.size() + 64));
+  Lexed out = lex(*pool, source, max_depth);
+  out.own_pool = move(pool);
   return out;
 }
 

@@ -30,6 +30,7 @@ struct LexError {
 };
 
 struct Lexed {
+  Box<TextPool> own_pool;  // the pool of `tokens` when lex() made it
   TokenStream tokens;
   SourceMap map;
   Optional<LexError> error;  // set when the text is not a token stream
@@ -45,6 +46,10 @@ struct Lexed {
 // escapes or suffixes. On an error the result has no tokens and no ranges;
 // `map.line_starts` is still filled so the error offset can be shown as
 // line:column.
+//
+// The source is copied into the pool; the tokens' text refers to the copy.
+// Without a pool, the result owns one.
+Lexed lex(TextPool& pool, Str source, std::uint32_t max_depth = 1024);
 Lexed lex(Str source, std::uint32_t max_depth = 1024);
 
 }  // namespace varrow

@@ -32,10 +32,10 @@ const Field* distinct_backtrace_field(const Field& backtrace, const Field* from)
   return &backtrace;
 }
 
-bool type_is_backtrace(const syntax::Type& ty) {
+bool type_is_backtrace(const TextPool& pool, const syntax::Type& ty) {
   if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return false;
   const syntax::PathSegment& last = ty.path.segments.back();
-  return last.ident->text == "Backtrace" && last.args_empty();
+  return pool.text_is(*last.ident, "Backtrace") && last.args_empty();
 }
 
 bool same_member(const Member& a, const Member& b) {
@@ -43,7 +43,6 @@ bool same_member(const Member& a, const Member& b) {
   return a.is_named() ? a.ident == b.ident : a.index == b.index;
 }
 
-bool Field::is_backtrace() const { return type_is_backtrace(*ty); }
 
 Span Field::source_span() const {
   if (attrs.source) return attrs.source->single_ident->span;

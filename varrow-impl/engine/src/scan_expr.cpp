@@ -471,7 +471,10 @@ bool can_begin_expr(const ParseStream& in) {
   if (raw->is_open()) return true;
   const Token* t = in.peek_seen();
   if (t->is_literal()) return true;
-  if (t->is_ident()) return !is_keyword(t->text) || is_expr_keyword(t->text);
+  if (t->is_ident()) {
+    const Str text = in.text(t);
+    return !is_keyword(text) || is_expr_keyword(text);
+  }
   if (in.peek_lifetime()) return true;  // a label: `'a: loop {}`
   if (in.peek_puncts("..") || in.peek_puncts("::")) return true;
   static constexpr Str kPrefix = "!-*&|<#";

@@ -312,7 +312,7 @@ namespace {
 const Token* see_through(const Token* p) {
   while (p && p->is_open(Delimiter::None)) {
     const Token* inner = p + 1;
-    const Token* close = p + p->skip;
+    const Token* close = p + p->skip();
     if (inner == close || inner + tree_size(*inner) != close) break;
     p = inner;
   }
@@ -348,12 +348,14 @@ bool ParseStream::peek_puncts(Str chars, std::size_t n) const {
 
 bool ParseStream::peek_word(Str w, std::size_t n) const {
   const Token* t = peek_seen(n);
-  return t && t->is_ident(w);
+  return t && is_word(t, w);
 }
 
 bool ParseStream::peek_ident(std::size_t n) const {
   const Token* t = peek_seen(n);
-  return t && t->is_ident() && t->text != "_" && !is_keyword(t->text);
+  if (!t || !t->is_ident()) return false;
+  const Str text = this->text(t);
+  return text != "_" && !is_keyword(text);
 }
 
 bool ParseStream::peek_any_ident(std::size_t n) const {
@@ -371,7 +373,7 @@ bool ParseStream::peek_lifetime() const {
 bool ParseStream::peek_lit(std::size_t n) const {
   const Token* t = peek_seen(n);
   if (!t) return false;
-  if (t->is_literal() || t->is_ident("true") || t->is_ident("false")) return true;
+  if (t->is_literal() || is_word(t, "true") || is_word(t, "false")) return true;
   if (t->is_punct('-')) {
     const Token* u = peek_seen(n + 1);
     return u && u->is_literal();
@@ -381,7 +383,7 @@ bool ParseStream::peek_lit(std::size_t n) const {
 
 bool ParseStream::peek_lit_kind(LitKind k, std::size_t n) const {
   const Token* t = peek_seen(n);
-  return t && t->is_literal() && lit_kind(t->text) == k;
+  return t && t->is_literal() && lit_kind(text(t)) == k;
 }
 
 bool ParseStream::peek_group(Delimiter d, std::size_t n) const {
@@ -451,15 +453,15 @@ Expected<const Token*> ParseStream::parse_lit_str() {
 Expected<ParseStream::Index> ParseStream::parse_index() {
   if (!peek_lit_kind(LitKind::Int)) return expected("integer literal");
   const Token* t = next_seen();
-  if (!lit_suffix(t->text).empty()) return error_at(t->span, "expected unsuffixed integer");
-  auto v = lit_int_value(t->text);
+  if (!lit_suffix(text(t)).empty()) return error_at(t->span, "expected unsuffixed integer");
+  auto v = lit_int_value(text(t));
   if (!v || *v > UINT32_MAX) return error_at(t->span, "number too large to fit in target type");
   return Index{static_cast<std::uint32_t>(*v), t->span};
 }
 
 Expected<ParseStream> ParseStream::parse_group(Optional<Delimiter> d, const Token** group) {
   const Token* t = peek_seen(0);
-  bool ok = t && t->is_open() && (d ? t->delim == *d : t->delim != Delimiter::None);
+  bool ok = t && t->is_open() && (d ? t->delim() == *d : t->delim() != Delimiter::None);
   if (!ok) {
     switch (d.value_or(Delimiter::Parenthesis)) {
       case Delimiter::Parenthesis: return expected(d ? "parentheses" : "delimiter");
@@ -471,7 +473,7 @@ Expected<ParseStream> ParseStream::parse_group(Optional<Delimiter> d, const Toke
   if (depth_ + 1 > kMaxDepth) return error_at(t->span, "item is nested too deeply for #[derive(Error)]");
   next_seen();
   if (group) *group = t;
-  return nested(t + 1, t + t->skip, t->close);
+  return nested(t + 1, t + t->skip(), close_span(t));
 }
 
 Span ParseStream::span() const {
@@ -519,7 +521,7 @@ namespace syntax {
 Status Attribute::require_path_only() const {
   switch (form) {
     case Form::Path: return Ok{};
-    case Form::List: return error_at(list->open, "unexpected token in attribute");
+    case Form::List: return error_at(open_span(list), "unexpected token in attribute");
     case Form::NameValue: return error_at(eq->span, "unexpected token in attribute");
     case Form::Other: break;
   }
@@ -529,7 +531,7 @@ Status Attribute::require_path_only() const {
 String Attribute::path_text() const {
   String out;
   for (const Token* t = path.begin; t != path.end; ++t) {
-    if (t->is_ident()) out += t->text;
+    if (t->is_ident()) out += pool->text(*t);
     else if (t->is_punct(':')) out += ':';
   }
   return out;
@@ -538,7 +540,7 @@ String Attribute::path_text() const {
 Expected<ParseStream> Attribute::list_args() const {
   switch (form) {
     case Form::List:
-      return ParseStream(list + 1, list + list->skip, list->close, 1);
+      return ParseStream(pool, list + 1, list + list->skip(), close_span(list), 1);
     case Form::NameValue:
       return error_at(eq->span, cat({"expected parentheses: #[", path_text(), "(...)]"}));
     case Form::Path:
@@ -552,6 +554,7 @@ namespace {
 
 Expected<Attribute> parse_attribute(ParseStream& in) {
   Attribute a;
+  a.pool = in.pool();
   const Token* start = in.pos();
   in.next_seen();  // '#'
   if (in.peek_punct('!')) {
@@ -789,8 +792,9 @@ Expected<Path> TypeParser::path(ParseStream& in, bool expr_style, std::uint32_t 
   }
   while (true) {
     const Token* id = in.peek_seen();
-    if (!id || !id->is_ident() || (is_keyword(id->text) && id->text != "self" && id->text != "Self" &&
-                                   id->text != "super" && id->text != "crate")) {
+    const Str text = id && id->is_ident() ? in.text(id) : Str();
+    if (!id || !id->is_ident() ||
+        (is_keyword(text) && text != "self" && text != "Self" && text != "super" && text != "crate")) {
       return in.expected("identifier");
     }
     PathSegment seg;
@@ -870,7 +874,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
 
   if (raw->is_open(Delimiter::None)) {
     in.next_tree();
-    ParseStream inner = in.nested(raw + 1, raw + raw->skip, raw->close);
+    ParseStream inner = in.nested(raw + 1, raw + raw->skip(), close_span(raw));
     ty->kind = Type::Kind::Group;
     auto e = type(inner, true, d + 1);
     if (e && inner.empty()) ty->elem = move(*e);
@@ -887,7 +891,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
   if (t->is_open(Delimiter::Parenthesis)) {
     const Token* g = t;
     in.next_seen();
-    ParseStream inner = in.nested(g + 1, g + g->skip, g->close);
+    ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
     if (inner.empty()) {
       ty->kind = Type::Kind::Tuple;
       return finish();
@@ -922,7 +926,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
   if (t->is_open(Delimiter::Bracket)) {
     const Token* g = t;
     in.next_seen();
-    ParseStream inner = in.nested(g + 1, g + g->skip, g->close);
+    ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
     auto e = type(inner, true, d + 1);
     if (!e) return e.error();
     ty->elem = move(*e);
@@ -1000,22 +1004,22 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     ty->kind = Type::Kind::TraitObject;
     return finish();
   }
-  if (t->is_ident("_")) {
+  if (in.is_word(t, "_")) {
     in.next_seen();
     ty->kind = Type::Kind::Infer;
     return finish();
   }
-  if ((t->is_ident("dyn") || t->is_ident("impl")) && !in.peek_puncts("::") &&
+  if ((in.is_word(t, "dyn") || in.is_word(t, "impl")) && !in.peek_puncts("::") &&
       !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
     in.next_seen();
     auto b = bounds(in, allow_plus, d + 1);
     if (!b) return b.error();
-    ty->kind = t->is_ident("dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
+    ty->kind = in.is_word(t, "dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
     return finish();
   }
-  if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern") || t->is_ident("safe") ||
-      (t->is_ident("for") && in.peek_punct('<', 1))) {
-    if (t->is_ident("for")) {
+  if (in.is_word(t, "fn") || in.is_word(t, "unsafe") || in.is_word(t, "extern") || in.is_word(t, "safe") ||
+      (in.is_word(t, "for") && in.peek_punct('<', 1))) {
+    if (in.is_word(t, "for")) {
       // `for<'a> fn(..)` or a bare trait object `for<'a> Trait<'a>`.
       ParseStream f = in.fork();
       auto b = for_binder(f);
@@ -1205,6 +1209,7 @@ void parse_where_clause(ParseStream& in, WhereClause& w) {
     const Token* start = in.pos();
     skip_angled(in, ends);
     TokenStream pred;
+    pred.pool = in.pool();
     pred.append(in.since(start));
     if (!pred.empty()) w.predicates.push_back(move(pred));
     w.trailing_comma = false;
@@ -1226,7 +1231,7 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
   if (raw && raw->is_open(Delimiter::None)) {
     // `$vis` from a macro: an invisible group holding a visibility or nothing.
     const Token* inner = raw + 1;
-    if (inner == raw + raw->skip || inner->is_ident("pub") || (inner->is_ident("crate") && !inner[1].is_punct(':'))) {
+    if (inner == raw + raw->skip() || in.is_word(inner, "pub") || (in.is_word(inner, "crate") && !inner[1].is_punct(':'))) {
       in.next_tree();
       vis = in.since(start);
       return;
@@ -1237,10 +1242,10 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
     if (in.peek_group(Delimiter::Parenthesis)) {
       const Token* g = in.peek_seen();
       const Token* inner = g + 1;
-      const Token* close = g + g->skip;
-      bool restricted = inner != close && ((inner->is_ident("crate") || inner->is_ident("self") ||
-                                            inner->is_ident("super")) && inner + 1 == close);
-      if (inner != close && inner->is_ident("in")) restricted = true;
+      const Token* close = g + g->skip();
+      bool restricted = inner != close && ((in.is_word(inner, "crate") || in.is_word(inner, "self") ||
+                                            in.is_word(inner, "super")) && inner + 1 == close);
+      if (inner != close && in.is_word(inner, "in")) restricted = true;
       if (restricted) in.next_seen();
     }
   } else if (in.peek_word("crate") && !in.peek_puncts("::") && !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
@@ -1281,7 +1286,7 @@ Status parse_fields(ParseStream& in, Fields& out) {
   const Token* g = in.peek_seen();
   bool named = g->is_open(Delimiter::Brace);
   out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
-  auto body = in.parse_group(g->delim);
+  auto body = in.parse_group(g->delim());
   if (!body) return body.error();
   ParseStream& b = *body;
   while (!b.empty()) {
@@ -1341,6 +1346,7 @@ void skip_expr(ParseStream& in) {
 Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
   ParseStream in = ParseStream::of(input);
   DeriveInput item;
+  item.pool = input.pool;
   item.tokens = input.range();
   auto attrs = parse_outer_attrs(in);
   if (!attrs) return attrs.error();

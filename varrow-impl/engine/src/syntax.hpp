@@ -60,10 +60,23 @@ inline constexpr std::uint32_t kMaxDepth = 256;
 
 class ParseStream {
  public:
-  ParseStream(const Token* begin, const Token* end, Span end_span, std::uint32_t depth = 0)
-      : pos_(begin), end_(end), end_span_(end_span), depth_(depth) {}
-  static ParseStream of(const TokenStream& s) { return {s.toks.data(), s.toks.data() + s.toks.size(), kCallSite}; }
-  static ParseStream of(TokenRange r, Span end_span = kCallSite) { return {r.begin, r.end, end_span}; }
+  // `pool` holds the text of the tokens.
+  ParseStream(TextPool* pool, const Token* begin, const Token* end, Span end_span, std::uint32_t depth = 0)
+      : pool_(pool), pos_(begin), end_(end), end_span_(end_span), depth_(depth) {}
+  static ParseStream of(const TokenStream& s) {
+    return {s.pool, s.toks.data(), s.toks.data() + s.toks.size(), kCallSite};
+  }
+
+  [[nodiscard]] TextPool* pool() const { return pool_; }
+  // The text of an identifier or literal of the stream.
+  [[nodiscard]] Str text(const Token* t) const {
+    VARROW_CHECK(pool_ != nullptr);
+    return pool_->text(*t);
+  }
+  // `t` is an identifier spelt `w`.
+  [[nodiscard]] bool is_word(const Token* t, Str w) const {
+    return t->is_ident() && t->text_size() == w.size() && text(t) == w;
+  }
 
   [[nodiscard]] bool empty() const { return pos_ == end_; }
   [[nodiscard]] const Token* pos() const { return pos_; }
@@ -124,10 +137,11 @@ class ParseStream {
   [[nodiscard]] Error error(String message) const;
   // A stream one nesting level in.
   [[nodiscard]] ParseStream nested(const Token* begin, const Token* end, Span end_span) const {
-    return {begin, end, end_span, depth_ + 1};
+    return {pool_, begin, end, end_span, depth_ + 1};
   }
 
  private:
+  TextPool* pool_;
   const Token* pos_;
   const Token* end_;
   Span end_span_;
@@ -163,8 +177,9 @@ struct Attribute {
   const Token* list = nullptr;    // List: the Open token of the argument group
   const Token* eq = nullptr;      // NameValue: the `=`
   TokenRange value;               // NameValue: the tokens after `=`
+  TextPool* pool = nullptr;       // holds the text of the tokens
 
-  [[nodiscard]] bool is(Str ident) const { return single_ident && single_ident->text == ident; }
+  [[nodiscard]] bool is(Str ident) const { return single_ident && pool->text_is(*single_ident, ident); }
   // Fails with "unexpected token in attribute" unless the attribute is a bare path.
   [[nodiscard]] Status require_path_only() const;
   // The argument list as a stream, or the errors for a bare path or `= value`.
@@ -286,6 +301,7 @@ struct Variant {
 
 struct DeriveInput {
   enum class Kind : std::uint8_t { Struct, Enum, Union };
+  TextPool* pool = nullptr;  // holds the text of the item's tokens; generation adds to it
   TokenRange tokens;  // the whole item
   Vec<Attribute> attrs;
   TokenRange vis;

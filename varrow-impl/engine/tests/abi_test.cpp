@@ -16,7 +16,7 @@ TEST(Abi, RoundTripThroughTheCEntry) {
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK);
   String why;
-  auto tokens = decode_output(out.ptr, out.len, &why, &src.tokens());
+  auto tokens = decode_output(src.pool(), out.ptr, out.len, &why, &src.tokens());
   varrow_free(out);
   ASSERT_TRUE(tokens) << why;
   std::string printed = str(print(*tokens));
@@ -28,10 +28,11 @@ TEST(Abi, InputTokensGoBackByReference) {
   Source src("struct E<T>(T) where T: Copy;");
   auto in = encode_input(src.tokens());
   String why;
-  auto decoded = decode_input(in.data(), in.size(), &why);
+  TextPool pool;
+  auto decoded = decode_input(pool, in.data(), in.size(), &why);
   ASSERT_TRUE(decoded);
-  EXPECT_TRUE(decoded->toks[0].verbatim);
-  TokenStream s;
+  EXPECT_TRUE(decoded->toks[0].verbatim());
+  TokenStream s(pool);
   s.push(decoded->toks[1]);  // the identifier `E`, unchanged
   s.ident("F", decoded->toks[1].span);
   auto bytes = encode(s);
@@ -46,11 +47,12 @@ TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
   Source src("struct E;");
   auto in = encode_input(src.tokens());
   String why;
-  auto sent = decode_input(in.data(), in.size(), &why);
+  TextPool pool;
+  auto sent = decode_input(pool, in.data(), in.size(), &why);
   ASSERT_TRUE(sent) << why;
   const Token& name = sent->toks[1];  // `E`, span 2
 
-  TokenStream s;
+  TokenStream s(pool);
   s.punct('#');
   std::size_t attr = s.open(Delimiter::Bracket);
   s.ident("allow");
@@ -81,21 +83,27 @@ TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
   s.close(body);
 
   auto bytes = encode(s);
-  auto back = decode_output(bytes.data(), bytes.size(), &why, &*sent);
+  auto back = decode_output(pool, bytes.data(), bytes.size(), &why, &*sent);
   ASSERT_TRUE(back) << why;
   ASSERT_EQ(back->toks.size(), s.toks.size()) << print(*back);
   for (std::size_t i = 0; i < s.toks.size(); ++i) {
     const Token& a = s.toks[i];
     const Token& b = back->toks[i];
     EXPECT_EQ(a.kind, b.kind) << i;
-    EXPECT_EQ(a.text, b.text) << i;
+    EXPECT_EQ(a.has_text(), b.has_text()) << i;
+    if (a.has_text()) {
+      EXPECT_EQ(s.text(a), back->text(b)) << i;
+    }
     EXPECT_EQ(a.ch, b.ch) << i;
-    EXPECT_EQ(a.delim, b.delim) << i;
+    EXPECT_EQ(a.delim(), b.delim()) << i;
     EXPECT_EQ(a.span, b.span) << i;
-    EXPECT_EQ(a.skip, b.skip) << i;
+    if (a.is_open() || a.is_close()) {
+      EXPECT_EQ(a.skip(), b.skip()) << i;
+      EXPECT_EQ(a.delim_span(), b.delim_span()) << i;
+    }
     // Spacing decides how punctuation glues; after a joint `'` comes a name.
     if (a.kind == Kind::Punct && i + 1 < s.toks.size() && s.toks[i + 1].kind == Kind::Punct) {
-      EXPECT_EQ(a.spacing, b.spacing) << i;
+      EXPECT_EQ(a.spacing(), b.spacing()) << i;
     }
   }
   // The record tags, in order ('S' for each text run).
@@ -144,7 +152,8 @@ TEST(Abi, DeepNestingIsRefusedCleanly) {
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(b.data(), b.size(), &out), VARROW_OK);
   String why;
-  auto tokens = decode_output(out.ptr, out.len, &why);
+  TextPool pool;
+  auto tokens = decode_output(pool, out.ptr, out.len, &why);
   varrow_free(out);
   ASSERT_TRUE(tokens);
   const std::string printed = str(print(*tokens));

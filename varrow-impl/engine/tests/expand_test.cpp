@@ -309,7 +309,7 @@ TEST(Expand, Enums) {
 std::vector<std::string> spans_of(const Source& src, const TokenStream& out, std::string_view text) {
   std::vector<std::string> found;
   for (const Token& t : out.toks)
-    if ((t.is_ident() && t.text == text) || (t.kind == Kind::Punct && text.size() == 1 && t.ch == text[0]))
+    if ((t.is_ident() && out.text(t) == text) || (t.kind == Kind::Punct && text.size() == 1 && t.ch == text[0]))
       found.push_back(src.text_of(t.span));
   return found;
 }

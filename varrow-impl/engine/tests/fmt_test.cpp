@@ -221,7 +221,7 @@ TEST(FmtShorthand, Rewrites) {
     Model m(c.item);
     if (!m.input || !*m.input) continue;
     const Display& d = m.display();
-    EXPECT_EQ(d.format.text, c.format) << c.item;
+    EXPECT_EQ(d.args.text(d.format), c.format) << c.item;
     EXPECT_EQ(loose(d.args), canon(c.args)) << c.item;
     EXPECT_EQ(d.needs_formatting, c.needs_formatting) << c.item;
     EXPECT_EQ(d.uses_as_display, c.uses_as_display) << c.item;
@@ -236,24 +236,24 @@ TEST(FmtShorthand, AppendedTokensTakeTheLiteralSpan) {
   const Display& d = m.display();
   const std::string lit = R"("{a} {0x}")";
   EXPECT_EQ(m.src.text_of(d.format.span), lit);
-  EXPECT_FALSE(d.format.verbatim);
+  EXPECT_FALSE(d.format.verbatim());
   ASSERT_EQ(loose(d.args), canon(", x, a = a.as_display()"));
   EXPECT_EQ(m.src.text_of(d.args.toks[0].span), ",");
   EXPECT_EQ(m.src.text_of(d.args.toks[1].span), "x");
   for (std::size_t i = 2; i < d.args.size(); ++i) {
     const Token& t = d.args.toks[i];
     EXPECT_EQ(m.src.text_of(t.span), lit) << i;
-    EXPECT_FALSE(t.verbatim) << i;
-    if (t.is_open() || t.is_close()) {
-      EXPECT_EQ(m.src.text_of(t.open), lit);
-      EXPECT_EQ(m.src.text_of(t.close), lit);
+    EXPECT_FALSE(t.verbatim()) << i;
+    if (t.is_open()) {
+      EXPECT_EQ(m.src.text_of(open_span(&t)), lit);
+      EXPECT_EQ(m.src.text_of(close_span(&t)), lit);
     }
     if (t.kind == Kind::Punct) {
       EXPECT_FALSE(t.joint()) << i;
     }
   }
   // The group is well formed.
-  EXPECT_EQ(d.args.toks[d.args.size() - 2].skip, 1u);
+  EXPECT_EQ(d.args.toks[d.args.size() - 2].skip(), 1u);
 }
 
 TEST(FmtShorthand, EveryVariantExpandsAgainstItsOwnFields) {
@@ -261,11 +261,11 @@ TEST(FmtShorthand, EveryVariantExpandsAgainstItsOwnFields) {
   const Enum& e = m.enumeration();
   ASSERT_EQ(e.variants.size(), 4u);
   const Display& a = *e.variants[0].attrs.display;
-  EXPECT_EQ(a.format.text, R"("{_0} {x}")");
+  EXPECT_EQ(a.args.text(a.format), R"("{_0} {x}")");
   EXPECT_EQ(loose(a.args), canon(", _0 = _0.as_display(), x = x"));
   EXPECT_EQ(traits(a), "0 Display");
   const Display& b = *e.variants[1].attrs.display;
-  EXPECT_EQ(b.format.text, R"("{0} {x}")");
+  EXPECT_EQ(b.args.text(b.format), R"("{0} {x}")");
   EXPECT_EQ(loose(b.args), canon(", x = x.as_display()"));
   EXPECT_EQ(traits(b), "0 Display");
   const Display& c = *e.variants[2].attrs.display;
@@ -274,22 +274,22 @@ TEST(FmtShorthand, EveryVariantExpandsAgainstItsOwnFields) {
   // The variant with its own transparent attribute still inherits the display.
   ASSERT_TRUE(e.variants[3].attrs.display);
   // The enum's own display attribute stays as written.
-  EXPECT_EQ(e.attrs.display->format.text, R"("{0} {x}")");
+  EXPECT_EQ(e.attrs.display->args.text(e.attrs.display->format), R"("{0} {x}")");
   EXPECT_TRUE(e.attrs.display->args.empty());
 }
 
 // A display and a field list built by hand, without a parsed item.
 TEST(FmtShorthand, ExpandsAHandBuiltDisplay) {
+  TextPool pool;
   Display d;
-  d.format.kind = Kind::Literal;
-  d.format.text = R"("{0}{1}{first}")";
-  d.format.span = Span{7};
+  d.args = TokenStream(pool);
+  d.format = d.args.make(Kind::Literal, R"("{0}{1}{first}")", Span{7});
   Vec<Field> fields;
   fields.resize(2);
-  fields[0].member.ident = "first";
+  fields[0].member.ident = "first";  // a literal lives as long as the test
   fields[1].member.index = 1;
   expand_shorthand(d, fields);
-  EXPECT_EQ(d.format.text, R"("{0}{_1}{first}")");
+  EXPECT_EQ(d.args.text(d.format), R"("{0}{_1}{first}")");
   EXPECT_EQ(loose(d.args), canon(", _1 = _1.as_display(), first = first.as_display()"));
   for (const Token& t : d.args.toks) EXPECT_EQ(t.span, Span{7});
   EXPECT_EQ(traits(d), "0 Display, 1 Display");
@@ -298,10 +298,14 @@ TEST(FmtShorthand, ExpandsAHandBuiltDisplay) {
 // Shorthand expansion is linear in the text: ten times the text takes about
 // ten times as long (a quadratic pass would take a hundred times).
 TEST(FmtShorthand, LinearInTextLength) {
-  auto fields_named = [](int n) {
+  TextPool names;
+  auto fields_named = [&names](int n) {
     Vec<Field> f;
     f.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)].member.ident = Str("f" + std::to_string(i));
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "f" + std::to_string(i);
+      f[static_cast<std::size_t>(i)].member.ident = names.get(names.add(name), static_cast<std::uint32_t>(name.size()));
+    }
     return f;
   };
   const Vec<Field> fields = fields_named(100);
@@ -320,9 +324,10 @@ TEST(FmtShorthand, LinearInTextLength) {
       const std::string lit = text_of_size(kb, shape);
       double best = 1e30;
       for (int run = 0; run < 3; ++run) {
+        TextPool pool;
         Display d;
-        d.format.kind = Kind::Literal;
-        d.format.text = Str(lit);
+        d.args = TokenStream(pool);
+        d.format = d.args.make(Kind::Literal, lit, kCallSite);
         auto t0 = std::chrono::steady_clock::now();
         expand_shorthand(d, fields);
         auto t1 = std::chrono::steady_clock::now();
@@ -357,7 +362,7 @@ TEST(FmtDisplayTokens, WriteStrOrWriteMacro) {
   for (const Case& c : kCases) {
     Model m(c.item);
     if (!m.input || !*m.input) continue;
-    TokenStream out;
+    TokenStream out(m.src.pool());
     m.display().to_tokens(out);
     EXPECT_EQ(print(out), print(lex(c.tokens).tokens)) << c.item;
   }
@@ -365,7 +370,7 @@ TEST(FmtDisplayTokens, WriteStrOrWriteMacro) {
 
 TEST(FmtDisplayTokens, SpansOfTheDisplayTokens) {
   Model m(R"(#[error("{}", x)] struct E;)");
-  TokenStream out;
+  TokenStream out(m.src.pool());
   m.display().to_tokens(out);
   ASSERT_EQ(loose(out), canon(R"(::core::write!(__formatter, "{}", x))"));
   // `: : core : : write ! ( __formatter ,` then the literal and the arguments.
@@ -376,7 +381,7 @@ TEST(FmtDisplayTokens, SpansOfTheDisplayTokens) {
   EXPECT_EQ(out.toks.back().span, kCallSite);
 
   Model plain(R"(#[error("plain")] struct E;)");
-  TokenStream p;
+  TokenStream p(plain.src.pool());
   plain.display().to_tokens(p);
   ASSERT_EQ(p.size(), 6u);  // __formatter . write_str ( "plain" )
   for (std::size_t i : {0u, 1u, 2u, 3u, 5u}) EXPECT_EQ(p.toks[i].span, kCallSite) << i;
@@ -389,7 +394,8 @@ TEST(FmtDisplayTokens, EveryTraitPrintsItsOwnPath) {
       "::core::fmt::LowerHex", "::core::fmt::UpperHex", "::core::fmt::Pointer",
       "::core::fmt::Binary",  "::core::fmt::LowerExp", "::core::fmt::UpperExp"};
   for (std::size_t i = 0; i < std::size(kPaths); ++i) {
-    TokenStream out;
+    TextPool pool;
+    TokenStream out(pool);
     trait_to_tokens(static_cast<Trait>(i), out);
     EXPECT_EQ(print(out), print(lex(kPaths[i]).tokens)) << kPaths[i];
     for (const Token& t : out.toks) EXPECT_EQ(t.span, kCallSite);

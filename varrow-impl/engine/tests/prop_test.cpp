@@ -111,7 +111,7 @@ TEST(Roles, BacktraceTypes) {
     Model m("struct S<T>(" + std::string(c.ty) + ");");
     if (!m.built()) continue;
     const Field& f = m.s().fields[0];
-    EXPECT_EQ(type_is_backtrace(*f.ty), c.backtrace) << c.ty;
+    EXPECT_EQ(type_is_backtrace(m.src.pool(), *f.ty), c.backtrace) << c.ty;
     EXPECT_EQ(f.is_backtrace(), c.backtrace) << c.ty;
   }
 }

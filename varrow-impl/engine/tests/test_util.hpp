@@ -26,6 +26,8 @@ struct Source {
     EXPECT_FALSE(lexed.error) << "cannot lex: " << text << ": " << (lexed.error ? lexed.error->message : "");
   }
   const TokenStream& tokens() const { return lexed.tokens; }
+  // The pool of the tokens, for more tokens of the same call.
+  TextPool& pool() const { return *lexed.tokens.pool; }
   // The source text from the start of `first` to the end of `last`.
   std::string text_of(Span first, Span last) const {
     auto a = lexed.map.range(first), b = lexed.map.range(last);
@@ -40,22 +42,22 @@ struct Source {
 // Tokens separated by single spaces whatever their spacing, lifetimes kept
 // whole: expected output written as Rust text compares equal to generated
 // tokens whose punctuation was joined differently.
-inline std::string loose(TokenRange r) {
+inline std::string loose(const TextPool* pool, TokenRange r) {
   std::string out;
   for (const Token* t = r.begin; t != r.end; ++t) {
     bool glue = t != r.begin && (t - 1)->is_punct('\'') && t->is_ident();
     if (!out.empty() && !glue) out += ' ';
     switch (t->kind) {
       case Kind::Ident:
-      case Kind::Literal: out += str(t->text); break;
+      case Kind::Literal: out += pool ? str(pool->text(*t)) : "<no pool>"; break;
       case Kind::Punct: out += t->ch; break;
-      case Kind::Open: out += t->delim == Delimiter::Parenthesis ? "(" : t->delim == Delimiter::Brace ? "{" : t->delim == Delimiter::Bracket ? "[" : "$("; break;
-      case Kind::Close: out += t->delim == Delimiter::Parenthesis ? ")" : t->delim == Delimiter::Brace ? "}" : t->delim == Delimiter::Bracket ? "]" : ")$"; break;
+      case Kind::Open: out += t->delim() == Delimiter::Parenthesis ? "(" : t->delim() == Delimiter::Brace ? "{" : t->delim() == Delimiter::Bracket ? "[" : "$("; break;
+      case Kind::Close: out += t->delim() == Delimiter::Parenthesis ? ")" : t->delim() == Delimiter::Brace ? "}" : t->delim() == Delimiter::Bracket ? "]" : ")$"; break;
     }
   }
   return out;
 }
-inline std::string loose(const TokenStream& s) { return loose(s.range()); }
+inline std::string loose(const TokenStream& s) { return loose(s.pool, s.range()); }
 
 // One item lexed, parsed and built; the model points into the other two.
 struct Model {

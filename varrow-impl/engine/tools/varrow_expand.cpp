@@ -86,7 +86,7 @@ void print_display(const std::string& owner, const Display& d) {
               kTraits[static_cast<std::size_t>(ft.trait)] + ")";
   if (traits.empty()) traits = "(none)";
   std::printf("%s: %s\n  args: %s\n  needs_formatting: %s\n  uses_as_display: %s\n  field_traits: %s\n",
-              owner.c_str(), str(d.format.text).c_str(), args.c_str(), d.needs_formatting ? "true" : "false",
+              owner.c_str(), str(d.args.text(d.format)).c_str(), args.c_str(), d.needs_formatting ? "true" : "false",
               d.uses_as_display ? "true" : "false", traits.c_str());
 }
 
@@ -111,12 +111,12 @@ int display_one(const char* name, const std::string& text) {
     return 1;
   }
   if (!*input) return report(input->error());
-  const std::string item_name = str(item->ident->text);
+  const std::string item_name = str(lexed.tokens.text(*item->ident));
   if (const auto& s = (**input).struct_item) {
     if (s->attrs.display) print_display(item_name, *s->attrs.display);
   } else {
     for (const Variant& v : (**input).enum_item->variants)
-      if (v.attrs.display) print_display(item_name + "::" + str(v.ident.text), *v.attrs.display);
+      if (v.attrs.display) print_display(item_name + "::" + str(lexed.tokens.text(v.ident)), *v.attrs.display);
   }
   return 0;
 }
@@ -148,9 +148,9 @@ std::size_t item_end(const Vec<Token>& t, std::size_t k, std::size_t end) {
     bool arrow = x.is_punct('>') && t[i - 1].joint() && (t[i - 1].is_punct('-') || t[i - 1].is_punct('='));
     if (x.is_punct('<')) ++angle;
     else if (x.is_punct('>') && !arrow && angle > 0) --angle;
-    else if (angle == 0 && x.is_open(Delimiter::Brace)) return i + x.skip + 1;
+    else if (angle == 0 && x.is_open(Delimiter::Brace)) return i + x.skip() + 1;
     else if (angle == 0 && x.is_punct(';')) return i + 1;
-    i += x.is_open() ? x.skip + 1 : 1;
+    i += x.is_open() ? x.skip() + 1 : 1;
   }
   return 0;
 }
@@ -163,6 +163,8 @@ bool has_dollar(const Vec<Token>& t, std::size_t b, std::size_t e) {
 
 void scan_items(const char* name, const Lexed& lexed, Stats& st) {
   const Vec<Token>& t = lexed.tokens.toks;
+  auto word = [&](const Token& x, Str w) { return x.is_ident() && lexed.tokens.text(x) == w; };
+  auto text = [&](const Token& x) { return str(lexed.tokens.text(x)); };
   // Walk every group level, noting which lie inside macro invocations.
   struct Level {
     std::size_t begin, end;
@@ -172,28 +174,28 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
   while (!work.empty()) {
     auto [begin, end, in_macro] = work.back();
     work.pop_back();
-    for (std::size_t i = begin; i < end; i += t[i].is_open() ? t[i].skip + 1 : 1) {
+    for (std::size_t i = begin; i < end; i += t[i].is_open() ? t[i].skip() + 1 : 1) {
       const Token& x = t[i];
       if (x.is_open()) {
         bool macro_body = i >= 2 && t[i - 1].is_punct('!') && t[i - 2].is_ident();
-        work.push_back({i + 1, i + x.skip, in_macro || macro_body});
+        work.push_back({i + 1, i + x.skip(), in_macro || macro_body});
         continue;
       }
-      bool kw = x.is_ident("struct") || x.is_ident("enum") || x.is_ident("union");
+      bool kw = word(x, "struct") || word(x, "enum") || word(x, "union");
       if (!kw || i + 1 >= end || !t[i + 1].is_ident()) continue;
-      if (x.is_ident("union") && !(i + 2 < end && (t[i + 2].is_open(Delimiter::Brace) || t[i + 2].is_punct('<'))))
+      if (word(x, "union") && !(i + 2 < end && (t[i + 2].is_open(Delimiter::Brace) || t[i + 2].is_punct('<'))))
         continue;
       // Back over the visibility and the outer attributes.
       std::size_t s = i;
-      if (s > begin && t[s - 1].is_close() && t[s - 1].delim == Delimiter::Parenthesis) {
-        std::size_t open = s - 1 - t[s - 1].skip;
-        if (open > begin && t[open - 1].is_ident("pub")) s = open - 1;
-      } else if (s > begin && (t[s - 1].is_ident("pub") || t[s - 1].is_ident("crate"))) {
+      if (s > begin && t[s - 1].is_close() && t[s - 1].delim() == Delimiter::Parenthesis) {
+        std::size_t open = s - 1 - t[s - 1].skip();
+        if (open > begin && word(t[open - 1], "pub")) s = open - 1;
+      } else if (s > begin && (word(t[s - 1], "pub") || word(t[s - 1], "crate"))) {
         s -= 1;
       }
       // An attribute is `#` and a bracket group; a `#!` inner one ends the walk.
-      while (s > begin && t[s - 1].is_close() && t[s - 1].delim == Delimiter::Bracket) {
-        std::size_t open = s - 1 - t[s - 1].skip;
+      while (s > begin && t[s - 1].is_close() && t[s - 1].delim() == Delimiter::Bracket) {
+        std::size_t open = s - 1 - t[s - 1].skip();
         if (open == begin || !t[open - 1].is_punct('#')) break;
         s = open - 1;
       }
@@ -205,9 +207,9 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
         ++st.macro_items;
       } else {
         ++st.items;
-        (x.is_ident("struct") ? st.structs : x.is_ident("enum") ? st.enums : st.unions)++;
+        (word(x, "struct") ? st.structs : word(x, "enum") ? st.enums : st.unions)++;
       }
-      TokenStream item;
+      TokenStream item(*lexed.tokens.pool);
       item.append(TokenRange{t.data() + s, t.data() + e});
 
       // VARROW_CORPUS_DUMP=DIR keeps every 8th item as a fuzzing seed.
@@ -225,12 +227,13 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
       int status = varrow_expand(wire.data(), wire.size(), &out);
       // The engine's output refers to the input as it was sent, span ids and all.
       String why;
-      auto sent = decode_input(wire.data(), wire.size(), &why);
-      bool decoded = status == VARROW_OK && sent && decode_output(out.ptr, out.len, &why, &*sent).has_value();
+      TextPool pool;
+      auto sent = decode_input(pool, wire.data(), wire.size(), &why);
+      bool decoded = status == VARROW_OK && sent && decode_output(pool, out.ptr, out.len, &why, &*sent).has_value();
       varrow_free(out);
       if (!decoded) {
         ++st.faults;
-        std::fprintf(stderr, "%s: engine fault on `%s %s` (status %d)\n", name, str(x.text).c_str(), str(t[i + 1].text).c_str(),
+        std::fprintf(stderr, "%s: engine fault on `%s %s` (status %d)\n", name, text(x).c_str(), text(t[i + 1]).c_str(),
                      status);
       } else if (!o.parsed && in_macro) {
         ++st.macro_unparsed;
@@ -239,7 +242,7 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
       } else if (!o.parsed) {
         ++st.parse_failures;
         std::fprintf(stderr, "%s:%s: parse failure on `%s %s`: %s\n", name, where(lexed.map, *o.error).c_str(),
-                     str(x.text).c_str(), str(t[i + 1].text).c_str(), str(o.error->message).c_str());
+                     text(x).c_str(), text(t[i + 1]).c_str(), str(o.error->message).c_str());
       } else if (o.error) {
         if (!in_macro) ++st.rejected;
         if (o.error->message.view().starts_with("varrow internal error")) {
