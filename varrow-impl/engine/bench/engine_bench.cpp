@@ -51,7 +51,10 @@ std::string many_variants(int variants) {
   return s;
 }
 
-std::vector<std::uint8_t> wire_of(const std::string& text) { return encode_input(lex(text).tokens); }
+std::vector<std::uint8_t> wire_of(const std::string& text) {
+  Vec<std::uint8_t> wire = encode_input(lex(text).tokens);
+  return std::vector<std::uint8_t>(wire.begin(), wire.end());
+}
 
 void run_entry(benchmark::State& state, const std::vector<std::uint8_t>& wire) {
   for (auto _ : state) {
@@ -72,8 +75,9 @@ BENCHMARK(BM_Expand_200FieldStruct);
 // Decode, parse and build the model only (no generation, no encoding).
 void run_model(benchmark::State& state, const std::vector<std::uint8_t>& wire) {
   for (auto _ : state) {
-    std::string why;
-    auto tokens = decode_input(wire.data(), wire.size(), &why);
+    String why;
+    TextPool pool;
+    auto tokens = decode_input(pool, wire.data(), wire.size(), &why);
     auto item = syntax::parse_derive_input(*tokens);
     SpanTable spans;
     auto input = Input::from_parsed(*item, spans);

@@ -15,9 +15,14 @@ namespace {
 
 using namespace varrow;
 
-std::vector<Field> named_fields(int n) {
-  std::vector<Field> f(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)].member.ident = "f" + std::to_string(i);
+// Fields `f0`, `f1`, ... whose names live in `pool`.
+Vec<Field> named_fields(TextPool& pool, int n) {
+  Vec<Field> f;
+  f.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    f[static_cast<std::size_t>(i)].member.ident = pool.get(pool.add(name), static_cast<std::uint32_t>(name.size()));
+  }
   return f;
 }
 
@@ -56,12 +61,14 @@ Text far_close(std::size_t bytes) {
 
 template <Text (*Make)(std::size_t)>
 void Shorthand(benchmark::State& state) {
-  const std::vector<Field> fields = named_fields(100);
+  TextPool names;
+  const Vec<Field> fields = named_fields(names, 100);
   const Text text = Make(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
+    TextPool pool;
     Display d;
-    d.format.kind = Kind::Literal;
-    d.format.text = text.literal;
+    d.args = TokenStream(pool);
+    d.format = d.args.make(Kind::Literal, text.literal, kCallSite);
     SpanTable spans;
     expand_shorthand(d, fields, spans);
     benchmark::DoNotOptimize(d.args.toks.data());

@@ -30,14 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   varrow::Lexed lexed = varrow::lex(std::string_view(reinterpret_cast<const char*>(data), size));
   if (lexed.error) return 0;
-  std::vector<std::uint8_t> wire = varrow::encode_input(lexed.tokens);
-  std::string why;
-  auto sent = varrow::decode_input(wire.data(), wire.size(), &why);
+  varrow::Vec<std::uint8_t> wire = varrow::encode_input(lexed.tokens);
+  varrow::String why;
+  varrow::TextPool pool;
+  auto sent = varrow::decode_input(pool, wire.data(), wire.size(), &why);
   if (!sent) std::abort();
   varrow_buf out{nullptr, 0};
   int status = varrow_expand(wire.data(), wire.size(), &out);
   if (status != VARROW_OK) std::abort();
-  auto back = varrow::decode_output(out.ptr, out.len, &why, &*sent);
+  auto back = varrow::decode_output(pool, out.ptr, out.len, &why, &*sent);
   varrow_free(out);
   if (!back) std::abort();
   if (varrow::print(*back) != varrow::print(varrow::run_derive(*sent).tokens)) std::abort();

@@ -42,15 +42,16 @@ bool balanced(const TokenStream& s) {
       if (open.empty()) return false;
       std::size_t o = open.back();
       open.pop_back();
-      if (s.toks[o].skip != i - o || t.skip != i - o || s.toks[o].delim != t.delim) return false;
+      if (s.toks[o].skip() != i - o || t.skip() != i - o || s.toks[o].delim() != t.delim()) return false;
     }
   }
   return open.empty();
 }
 
-bool same_token(const Token& a, const Token& b) {
-  return a.kind == b.kind && a.text == b.text && a.ch == b.ch && a.delim == b.delim && a.span == b.span &&
-         a.skip == b.skip;
+bool same_token(const TextPool& pool, const Token& a, const Token& b) {
+  if (a.has_text() != b.has_text() || (a.has_text() && pool.text(a) != pool.text(b))) return false;
+  return a.kind == b.kind && a.ch == b.ch && a.span == b.span && (!a.has_text() || a.w1 == b.w1) &&
+         (a.has_text() || a.w0 == b.w0);
 }
 
 // Scans the stream argument by argument; every step must consume.
@@ -67,13 +68,14 @@ void scan_arguments(const TokenStream& tokens) {
   }
 }
 
-std::vector<Field> make_fields(std::uint8_t config) {
+Vec<Field> make_fields(std::uint8_t config) {
   static constexpr std::string_view kNames[] = {"a", "b", "r#type", "_0", "var", "x", "type"};
   std::size_t n = config & 7u;
   bool named = config & 8u;
-  std::vector<Field> fields(n);
+  Vec<Field> fields;
+  fields.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (named) fields[i].member.ident = std::string(kNames[i]);
+    if (named) fields[i].member.ident = Str(kNames[i]);
     else fields[i].member.index = static_cast<std::uint32_t>(i);
     fields[i].member.span = Span{1};
   }
@@ -84,25 +86,27 @@ std::vector<Field> make_fields(std::uint8_t config) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::vector<Field> fields = make_fields(data[0]);
+  const Vec<Field> fields = make_fields(data[0]);
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::size_t nul = rest.find('\0');
   std::string_view format_part = rest.substr(0, nul);
   std::string_view args_part = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
 
+  // Every token of one run shares one pool, as in one derive call.
+  TextPool pool;
+  TokenStream scratch(pool);
   Token literal;
-  literal.kind = Kind::Literal;
-  literal.span = Span{2};
-  Lexed format_lexed = lex(format_part);
+  Lexed format_lexed = lex(pool, format_part);
   if (!format_lexed.error && format_lexed.tokens.size() == 1 && format_lexed.tokens.toks[0].is_literal()) {
-    literal.text = format_lexed.tokens.toks[0].text;
+    literal = format_lexed.tokens.toks[0];
+    literal.span = Span{2};
   } else {
-    literal.text = make_lit_str(format_part);
+    literal = scratch.make(Kind::Literal, make_lit_str(format_part), Span{2});
     if (!format_lexed.error) scan_arguments(format_lexed.tokens);
   }
 
-  Lexed args_lexed = lex(args_part);
-  TokenStream args;
+  Lexed args_lexed = lex(pool, args_part);
+  TokenStream args(pool);
   if (!args_lexed.error) args = std::move(args_lexed.tokens);
   scan_arguments(args);
   {
@@ -112,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParseStream lenient = ParseStream::of(args);
     FmtArguments all = fallback_explicit_named_args(lenient);
     // The lenient reading finds every name the exact one does.
-    for (const std::string& n : named.named) require(all.named.contains(n));
+    for (varrow::Str n : named.named) require(all.named.contains(n));
   }
 
   Display d;
@@ -124,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(d.format.is_literal() && d.format.span == literal.span);
   require(d.args.size() >= args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) require(same_token(d.args.toks[i], args.toks[i]));
+  for (std::size_t i = 0; i < args.size(); ++i) require(same_token(pool, d.args.toks[i], args.toks[i]));
   require(balanced(d.args));
-  if (d.format.text != literal.text) require(lit_str_value(d.format.text).has_value());
+  if (pool.text(d.format) != pool.text(literal)) require(lit_str_value(pool.text(d.format)).has_value());
   if (d.args.size() == args.size()) require(!d.uses_as_display);
   for (std::size_t i = args.size(); i < d.args.size(); ++i) require(spans.location(d.args.toks[i].span) == literal.span);
   for (std::size_t i = 0; i < d.field_traits.size(); ++i) {
@@ -134,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i) require(d.field_traits[i - 1] < d.field_traits[i]);
   }
 
-  TokenStream out;
+  TokenStream out(pool);
   d.to_tokens(out);
   require(balanced(out));
   for (const FieldTrait& ft : d.field_traits) trait_to_tokens(ft.trait, out);

@@ -14,8 +14,9 @@ bool same(const varrow::TokenStream& a, const varrow::TokenStream& b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     const varrow::Token& x = a.toks[i];
     const varrow::Token& y = b.toks[i];
-    if (x.kind != y.kind || x.text != y.text || x.ch != y.ch || x.delim != y.delim || x.skip != y.skip) return false;
-    if (x.kind == varrow::Kind::Punct && x.spacing != y.spacing) return false;
+    if (x.kind != y.kind || x.ch != y.ch) return false;
+    if (x.has_text() ? a.text(x) != b.text(y) : x.kind != varrow::Kind::Punct && x.skip() != y.skip()) return false;
+    if (x.kind == varrow::Kind::Punct && x.spacing() != y.spacing()) return false;
   }
   return true;
 }
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   varrow::Lexed lexed = varrow::lex(text);
   if (lexed.error) return 0;
-  std::string pretty = varrow::print_pretty(lexed.tokens);
+  varrow::String pretty = varrow::print_pretty(lexed.tokens);
   varrow::Lexed again = varrow::lex(pretty);
   if (again.error || !same(lexed.tokens, again.tokens)) std::abort();
   (void)varrow::print(lexed.tokens);

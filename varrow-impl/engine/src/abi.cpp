@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <new>
-#include <string_view>
 
 #include "abi.hpp"
 #include "expand.hpp"
@@ -32,9 +30,10 @@ class Reader {
     p_ += 4;
     return true;
   }
-  bool bytes(std::uint32_t n, std::string& out) {
+  // The next `n` bytes, stepped over.
+  bool bytes(std::uint32_t n, const std::uint8_t*& at) {
     if (static_cast<std::size_t>(end_ - p_) < n) return false;
-    out.assign(reinterpret_cast<const char*>(p_), n);
+    at = p_;
     p_ += n;
     return true;
   }
@@ -74,7 +73,7 @@ class Writer {
     p[3] = static_cast<std::uint8_t>(v >> 24);
     len_ += 4;
   }
-  void text(std::string_view s) {
+  void text(Str s) {
     u32(static_cast<std::uint32_t>(s.size()));
     if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
     len_ += s.size();
@@ -99,12 +98,15 @@ class Writer {
 
 namespace {
 
-// Reads records into `s`. Output streams may hold text runs ('S'), which are
-// lexed back here, and references to the leaves of `input` ('R').
-std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t len, std::string* why,
-                                        const TokenStream* input, bool output, SpanTable* made) {
+// Reads records into a stream of `pool`. The text of an input's identifiers
+// and literals stays in `data`, which the pool borrows; an output's is
+// copied. Output streams may hold text runs ('S'), which are lexed back
+// here, references to the leaves of `input` ('R'), and the spans they made
+// ('D'), which go to `made`.
+Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
+                                   const TokenStream* input, bool output, SpanTable* made) {
   // Leaves of the input by span id, for 'R' records.
-  std::vector<const Token*> by_id;
+  Vec<const Token*> by_id;
   if (input) {
     for (const Token& t : input->toks) {
       if (t.kind == Kind::Open || t.kind == Kind::Close) continue;
@@ -115,13 +117,19 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
   Reader r(data, len);
   std::uint8_t version = 0;
   if (!r.u8(version) || version != VARROW_WIRE_VERSION) {
-    *why = "token stream format mismatch (engine speaks version " + std::to_string(VARROW_WIRE_VERSION) +
-           ", got " + std::to_string(version) + "); rebuild varrow-impl";
-    return std::nullopt;
+    *why = "token stream format mismatch (engine speaks version " + decimal(VARROW_WIRE_VERSION) +
+           ", got " + decimal(version) + "); rebuild varrow-impl";
+    return nullopt;
   }
-  TokenStream s;
+  if (input && input->pool != &pool) {
+    *why = "the input to refer to is of another pool";
+    return nullopt;
+  }
+  const Str bytes(reinterpret_cast<const char*>(data), len);
+  const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
+  TokenStream s(pool);
   s.toks.reserve(len / 8);
-  std::vector<std::size_t> open;
+  Vec<std::size_t> open;
   // An input may use only the compiler side's ids; an answer also the spans
   // it made, each defined before the first record that uses it.
   std::uint32_t made_count = 0;
@@ -130,6 +138,7 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
     std::uint8_t tag = 0;
     r.u8(tag);
     Token t;
+    const std::uint8_t* at = nullptr;
     bool ok = true;
     switch (tag) {
       case 'O': {
@@ -149,23 +158,27 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
       case 'I':
       case 'L': {
         std::uint32_t span = 0, n = 0;
-        ok = r.u32(span) && known(span) && r.u32(n) && r.bytes(n, t.text) && !t.text.empty();
+        ok = r.u32(span) && known(span) && r.u32(n) && r.bytes(n, at) && n != 0;
         t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
+        t.flags = Token::kVerbatim;
+        t.pool = pool.tag();
         t.span = Span{span};
-        t.verbatim = true;
-        if (ok) s.toks.push_back(std::move(t));
+        t.w0 = base + static_cast<std::uint32_t>(at - data);
+        t.w1 = n;
+        if (ok) s.toks.push_back(t);
         break;
       }
       case 'S': {
         std::uint32_t n = 0;
-        ok = output && r.u32(n) && r.bytes(n, t.text);
+        ok = output && r.u32(n) && r.bytes(n, at);
         if (!ok) break;
-        Lexed run = lex(t.text);
+        Lexed run = lex(pool, Str(reinterpret_cast<const char*>(at), n));
         ok = !run.error && !run.tokens.empty();
         if (!ok) break;
         for (Token& tok : run.tokens.toks) {
-          tok.span = tok.open = tok.close = kCallSite;
-          tok.verbatim = tok.kind != Kind::Open && tok.kind != Kind::Close;
+          tok.span = kCallSite;
+          if (tok.kind == Kind::Open || tok.kind == Kind::Close) tok.w1 = kCallSite.id;
+          else tok.flags |= Token::kVerbatim;
         }
         s.append(run.tokens);
         break;
@@ -191,10 +204,9 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
         ok = r.u32(span) && known(span) && r.u8(ch) && r.u8(spacing) && spacing <= 1 && ch > 0x20 && ch < 0x7F;
         t.kind = Kind::Punct;
         t.ch = static_cast<char>(ch);
-        t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
+        t.flags = Token::kVerbatim | (spacing ? Token::kJoint : 0);
         t.span = Span{span};
-        t.verbatim = true;
-        if (ok) s.toks.push_back(std::move(t));
+        if (ok) s.toks.push_back(t);
         break;
       }
       default:
@@ -202,12 +214,12 @@ std::optional<TokenStream> read_records(const std::uint8_t* data, std::size_t le
     }
     if (!ok) {
       *why = "malformed token stream record";
-      return std::nullopt;
+      return nullopt;
     }
   }
   if (!open.empty()) {
     *why = "unbalanced groups in token stream";
-    return std::nullopt;
+    return nullopt;
   }
   return s;
 }
@@ -220,28 +232,30 @@ constexpr std::size_t kMinRun = 3;
 // span (other than a negative literal, which text would split in two), or a
 // group with visible delimiters, call-site spans and only such tokens inside.
 // A group's Close gets its Open's answer.
-std::vector<std::uint8_t> runnable(const TokenStream& s) {
+Vec<std::uint8_t> runnable(const TokenStream& s) {
   // Raw pointers in the loop: it sees every output token, and the engine is
   // usually built with little optimisation.
   const std::size_t n = s.toks.size();
-  std::vector<std::uint8_t> flags(n, 1);
+  Vec<std::uint8_t> flags;
+  flags.resize(n, 1);
   std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
-  std::vector<std::size_t> open;  // enclosing groups
+  Vec<std::size_t> open;  // enclosing groups
   for (std::size_t i = 0; i < n; ++i) {
     const Token& t = toks[i];
     bool plain = true;
     switch (t.kind) {
       case Kind::Open:
         open.push_back(i);
-        ok[i] = t.delim != Delimiter::None && t.span.id == 0 && t.open.id == 0 && t.close.id == 0;
+        ok[i] = t.delim() != Delimiter::None && t.span.id == 0 && t.delim_span().id == 0 &&
+                toks[i + t.skip()].delim_span().id == 0;
         continue;
       case Kind::Close:
-        plain = ok[i - t.skip];
+        plain = ok[i - t.skip()];
         open.pop_back();
         break;
       case Kind::Literal:
-        plain = t.span.id == 0 && !t.text.empty() && t.text[0] != '-';
+        plain = t.span.id == 0 && s.text(t)[0] != '-';
         break;
       default:
         plain = t.span.id == 0;
@@ -256,16 +270,18 @@ std::vector<std::uint8_t> runnable(const TokenStream& s) {
 // Writes one token's record. With `fresh`, every span gets the next id from
 // that counter (the compiler side's numbering of an input); without it the
 // token's own ids are written and verbatim leaves go back by reference.
-void write_record(Writer& w, const Token& t, std::uint32_t* fresh) {
+// `p` is the token in its stream of `pool`.
+void write_record(Writer& w, const TextPool* pool, const Token* p, std::uint32_t* fresh) {
+  const Token& t = *p;
   auto id = [fresh](Span span) { return fresh ? (*fresh)++ : span.id; };
   switch (t.kind) {
     case Kind::Open:
       w.reserve(14);
       w.u8('O');
-      w.u8(static_cast<std::uint8_t>(t.delim));
+      w.u8(static_cast<std::uint8_t>(t.delim()));
       w.u32(id(t.span));
-      w.u32(id(t.open));
-      w.u32(id(t.close));
+      w.u32(id(open_span(p)));
+      w.u32(id(close_span(p)));
       break;
     case Kind::Close:
       w.reserve(1);
@@ -273,15 +289,17 @@ void write_record(Writer& w, const Token& t, std::uint32_t* fresh) {
       break;
     case Kind::Ident:
     case Kind::Literal:
-      if (!fresh && t.verbatim && t.span.id != 0) {
+      if (!fresh && t.verbatim() && t.span.id != 0) {
         w.reserve(5);
         w.u8('R');
         w.u32(t.span.id);
       } else {
-        w.reserve(9 + t.text.size());
+        VARROW_CHECK(pool != nullptr);
+        const Str text = pool->text(t);
+        w.reserve(9 + text.size());
         w.u8(t.kind == Kind::Ident ? 'I' : 'L');
         w.u32(id(t.span));
-        w.text(t.text);
+        w.text(text);
       }
       break;
     case Kind::Punct:
@@ -297,7 +315,7 @@ void write_record(Writer& w, const Token& t, std::uint32_t* fresh) {
 // The engine's answer: runs of call-site tokens go as text, verbatim leaves
 // by reference, everything else as records.
 void write_output(Writer& w, const TokenStream& s, const SpanTable& spans) {
-  const std::vector<std::uint8_t> flags = runnable(s);
+  const Vec<std::uint8_t> flags = runnable(s);
   const std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
   const std::size_t n = s.toks.size();
@@ -311,9 +329,9 @@ void write_output(Writer& w, const TokenStream& s, const SpanTable& spans) {
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = i;
-    while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip + 1 : 1;
+    while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip() + 1 : 1;
     if (j - i >= kMinRun) {
-      std::string text = print(TokenRange{toks + i, toks + j});
+      String text = print(s.pool, TokenRange{toks + i, toks + j});
       w.reserve(5 + text.size());
       w.u8('S');
       w.text(text);
@@ -321,7 +339,7 @@ void write_output(Writer& w, const TokenStream& s, const SpanTable& spans) {
       continue;
     }
     if (j == i) j = i + 1;
-    for (; i < j; ++i) write_record(w, toks[i], nullptr);
+    for (; i < j; ++i) write_record(w, s.pool, toks + i, nullptr);
   }
 }
 
@@ -331,29 +349,33 @@ void write_input(Writer& w, const TokenStream& s) {
   w.reserve(1 + s.toks.size() * 8);
   w.u8(VARROW_WIRE_VERSION);
   std::uint32_t next = 1;
-  for (const Token& t : s.toks) write_record(w, t, &next);
+  for (const Token& t : s.toks) write_record(w, s.pool, &t, &next);
 }
 
-std::vector<std::uint8_t> to_vector(const Writer& w) { return {w.data(), w.data() + w.size()}; }
+Vec<std::uint8_t> to_vector(const Writer& w) {
+  Vec<std::uint8_t> v;
+  v.append(w.data(), w.data() + w.size());
+  return v;
+}
 
 }  // namespace
 
-std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, std::string* why) {
-  return read_records(data, len, why, nullptr, false, nullptr);
+Optional<TokenStream> decode_input(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why) {
+  return read_records(pool, data, len, why, nullptr, false, nullptr);
 }
 
-std::optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, std::string* why,
-                                         const TokenStream* input, SpanTable* made) {
-  return read_records(data, len, why, input, true, made);
+Optional<TokenStream> decode_output(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
+                                    const TokenStream* input, SpanTable* made) {
+  return read_records(pool, data, len, why, input, true, made);
 }
 
-std::vector<std::uint8_t> encode(const TokenStream& s, const SpanTable& spans) {
+Vec<std::uint8_t> encode(const TokenStream& s, const SpanTable& spans) {
   Writer w;
   write_output(w, s, spans);
   return to_vector(w);
 }
 
-std::vector<std::uint8_t> encode_input(const TokenStream& s) {
+Vec<std::uint8_t> encode_input(const TokenStream& s) {
   Writer w;
   write_input(w, s);
   return to_vector(w);
@@ -363,7 +385,7 @@ std::vector<std::uint8_t> encode_input(const TokenStream& s) {
 
 namespace {
 
-int hand_over_message(const std::string& message, int status, varrow_buf* out) {
+int hand_over_message(varrow::Str message, int status, varrow_buf* out) {
   auto* p = static_cast<std::uint8_t*>(std::malloc(message.empty() ? 1 : message.size()));
   if (!p) return VARROW_INTERNAL;
   if (!message.empty()) std::memcpy(p, message.data(), message.size());
@@ -379,8 +401,10 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
   out->ptr = nullptr;
   out->len = 0;
   try {
-    std::string why;
-    auto input = varrow::decode_input(in, in ? len : 0, &why);
+    varrow::String why;
+    // The call's text: the input's, borrowed, and what the derive writes.
+    varrow::TextPool pool(len / 2 + 1024);
+    auto input = varrow::decode_input(pool, in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
     varrow::Outcome outcome;
     try {
@@ -389,6 +413,7 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
       // The item never parsed, so there is nothing to attach fallback
       // implementations to: the error alone.
       outcome = varrow::Outcome{};
+      outcome.tokens = varrow::TokenStream(pool);
       varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(outcome.tokens);
     }
     varrow::Writer w;

@@ -2,29 +2,27 @@
 // the tools and tests that drive the engine the way the compiler does.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "token.hpp"
 
 namespace varrow {
 
-// Decodes an item encoded as the compiler side sends it; the leaves are
-// marked verbatim. On failure returns nullopt and sets `why`.
-std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len, std::string* why);
+// Decodes an item encoded as the compiler side sends it into a stream of
+// `pool`; the leaves are marked verbatim. The pool borrows `data` for their
+// text, so `data` must outlive the use of the tokens. On failure returns
+// nullopt and sets `why`.
+Optional<TokenStream> decode_input(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why);
 // Decodes an answer of the engine: text runs are lexed back (call-site spans)
 // and references resolve to the leaves of `input`, the stream the engine was
-// given (without it, a reference does not decode). On failure returns
-// nullopt and sets `why`. The spans the answer made go to `made`.
-std::optional<TokenStream> decode_output(const std::uint8_t* data, std::size_t len, std::string* why,
-                                         const TokenStream* input = nullptr, SpanTable* made = nullptr);
+// given, of the same pool (without it, a reference does not decode). The
+// text is copied into the pool. On failure returns nullopt and sets `why`.
+// The spans the answer made go to `made`.
+Optional<TokenStream> decode_output(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
+                                    const TokenStream* input = nullptr, SpanTable* made = nullptr);
 // Encodes an answer of the engine: the spans it made first, then runs of
 // call-site tokens as text, verbatim leaves by reference, the rest as records.
-std::vector<std::uint8_t> encode(const TokenStream& s, const SpanTable& spans = {});
+Vec<std::uint8_t> encode(const TokenStream& s, const SpanTable& spans = {});
 // Encodes with fresh span ids 1..n, as the compiler side does; used to turn
 // a lexed item into the engine's input format.
-std::vector<std::uint8_t> encode_input(const TokenStream& s);
+Vec<std::uint8_t> encode_input(const TokenStream& s);
 
 }  // namespace varrow

@@ -1,25 +1,24 @@
 #include "ast.hpp"
 
-#include <string>
-
 #include "fmt.hpp"
+#include "prop.hpp"
 
 namespace varrow {
 
 void Member::to_tokens(TokenStream& out) const {
   if (is_named()) out.ident(ident, span);
-  else out.literal(std::to_string(index), span);
+  else out.literal(decimal(index), span);
 }
 
-Expected<std::vector<Field>> Field::multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
+Expected<Vec<Field>> Field::multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
                                                          Span default_span) {
-  std::vector<Field> out;
+  Vec<Field> out;
   out.reserve(fields.list.size());
   std::uint32_t i = 0;
   for (const syntax::Field& f : fields.list) {
     auto field = from_parsed(i++, f, scope, default_span);
     if (!field) return field.error();
-    out.push_back(std::move(*field));
+    out.push_back(move(*field));
   }
   return out;
 }
@@ -30,15 +29,16 @@ Expected<Field> Field::from_parsed(std::uint32_t i, const syntax::Field& node, c
   if (!attrs) return attrs.error();
   Field f;
   f.syntax = &node;
-  f.attrs = std::move(*attrs);
+  f.attrs = move(*attrs);
   if (node.ident) {
-    f.member.ident = node.ident->text;
+    f.member.ident = scope.pool().text(*node.ident);
     f.member.span = node.ident->span;
   } else {
     f.member.index = i;
     f.member.span = default_span;
   }
   f.ty = node.ty.get();
+  f.backtrace_type = type_is_backtrace(scope.pool(), *node.ty);
   f.uses_type_param = scope.intersects(*node.ty);
   return f;
 }
@@ -49,24 +49,25 @@ Expected<Variant> Variant::from_parsed(const syntax::Variant& node, const Params
   Variant v;
   v.syntax = &node;
   Span span = attrs->span().value_or(default_span);
-  v.attrs = std::move(*attrs);
+  v.attrs = move(*attrs);
   v.ident = *node.ident;
   auto fields = Field::multiple_from_parsed(node.fields, scope, span);
   if (!fields) return fields.error();
-  v.fields = std::move(*fields);
+  v.fields = move(*fields);
   return v;
 }
 
 Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item, SpanTable& spans) {
   auto attrs = get(item.attrs);
   if (!attrs) return attrs.error();
-  ParamsInScope scope(item.generics);
+  ParamsInScope scope(*item.pool, item.generics);
   Span span = attrs->span().value_or(kCallSite);
   auto fields = Field::multiple_from_parsed(item.fields, scope, span);
   if (!fields) return fields.error();
   Struct s;
-  s.attrs = std::move(*attrs);
-  s.fields = std::move(*fields);
+  s.pool = item.pool;
+  s.attrs = move(*attrs);
+  s.fields = move(*fields);
   if (s.attrs.display) expand_shorthand(*s.attrs.display, s.fields, spans);
   s.ident = *item.ident;
   s.generics = &item.generics;
@@ -76,10 +77,11 @@ Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item, SpanTable&
 Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item, SpanTable& spans) {
   auto attrs = get(item.attrs);
   if (!attrs) return attrs.error();
-  ParamsInScope scope(item.generics);
+  ParamsInScope scope(*item.pool, item.generics);
   Span span = attrs->span().value_or(kCallSite);
   Enum e;
-  e.attrs = std::move(*attrs);
+  e.pool = item.pool;
+  e.attrs = move(*attrs);
   e.variants.reserve(item.variants.size());
   for (const syntax::Variant& node : item.variants) {
     auto v = Variant::from_parsed(node, scope, span);
@@ -87,7 +89,7 @@ Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item, SpanTable& spa
     if (!v->attrs.display && e.attrs.display) v->attrs.display = e.attrs.display;
     if (v->attrs.display) expand_shorthand(*v->attrs.display, v->fields, spans);
     else if (!v->attrs.transparent) v->attrs.transparent = e.attrs.transparent;
-    e.variants.push_back(std::move(*v));
+    e.variants.push_back(move(*v));
   }
   e.ident = *item.ident;
   e.generics = &item.generics;
@@ -99,12 +101,12 @@ Expected<Input> Input::from_parsed(const syntax::DeriveInput& item, SpanTable& s
     case syntax::DeriveInput::Kind::Struct: {
       auto s = Struct::from_parsed(item, spans);
       if (!s) return s.error();
-      return Input{std::move(*s), std::nullopt};
+      return Input{move(*s), nullopt};
     }
     case syntax::DeriveInput::Kind::Enum: {
       auto e = Enum::from_parsed(item, spans);
       if (!e) return e.error();
-      return Input{std::nullopt, std::move(*e)};
+      return Input{nullopt, move(*e)};
     }
     case syntax::DeriveInput::Kind::Union:
       break;

@@ -3,11 +3,6 @@
 // once per derive from the parsed item, which it points into.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <optional>
-#include <vector>
-
 #include "attr.hpp"
 #include "generics.hpp"
 #include "syntax.hpp"
@@ -17,7 +12,7 @@ namespace varrow {
 
 // How generated code names a field: `Named(ident)` or `Unnamed(index, span)`.
 struct Member {
-  std::string ident;  // Named: the identifier as written; empty when unnamed
+  Str ident;  // Named: the identifier as written, in the call's pool; empty when unnamed
   std::uint32_t index = 0;
   Span span;  // Named: the identifier's span; Unnamed: chosen by the model
 
@@ -33,12 +28,14 @@ struct Field {
   const syntax::Type* ty = nullptr;
   bool uses_type_param = false;
 
+  bool backtrace_type = false;  // the type is a backtrace type (prop)
+
   // Field roles (prop): the type is a backtrace type; where generated
   // source-related tokens are placed.
-  [[nodiscard]] bool is_backtrace() const;
+  [[nodiscard]] bool is_backtrace() const { return backtrace_type; }
   [[nodiscard]] Span source_span() const;
 
-  static Expected<std::vector<Field>> multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
+  static Expected<Vec<Field>> multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
                                                            Span default_span);
   static Expected<Field> from_parsed(std::uint32_t i, const syntax::Field& field, const ParamsInScope& scope,
                                      Span default_span);
@@ -48,7 +45,7 @@ struct Variant {
   const syntax::Variant* syntax = nullptr;
   Attrs attrs;
   Token ident;
-  std::vector<Field> fields;
+  Vec<Field> fields;
 
   [[nodiscard]] const Field* from_field() const;
   [[nodiscard]] const Field* source_field() const;
@@ -59,10 +56,11 @@ struct Variant {
 };
 
 struct Struct {
+  TextPool* pool = nullptr;  // the call's
   Attrs attrs;
   Token ident;
   const syntax::Generics* generics = nullptr;
-  std::vector<Field> fields;
+  Vec<Field> fields;
 
   [[nodiscard]] const Field* from_field() const;
   [[nodiscard]] const Field* source_field() const;
@@ -73,10 +71,11 @@ struct Struct {
 };
 
 struct Enum {
+  TextPool* pool = nullptr;  // the call's
   Attrs attrs;
   Token ident;
   const syntax::Generics* generics = nullptr;
-  std::vector<Variant> variants;
+  Vec<Variant> variants;
 
   [[nodiscard]] bool has_source() const;
   [[nodiscard]] bool has_backtrace() const;
@@ -87,8 +86,8 @@ struct Enum {
 
 struct Input {
   // Exactly one of the two is set.
-  std::optional<Struct> struct_item;
-  std::optional<Enum> enum_item;
+  Optional<Struct> struct_item;
+  Optional<Enum> enum_item;
 
   // Spans that format arguments need are made in `spans`.
   static Expected<Input> from_parsed(const syntax::DeriveInput& item, SpanTable& spans);

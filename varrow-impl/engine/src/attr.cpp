@@ -1,14 +1,12 @@
 #include "attr.hpp"
 
-#include <array>
-#include <string>
 
 #include "bisect.hpp"
 
 namespace varrow {
 
 void trait_to_tokens(Trait t, TokenStream& out) {
-  static constexpr std::array<std::string_view, 9> kNames = {
+  static constexpr Str kNames[] = {
       "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp", "UpperExp"};
   out.puncts("::");
   out.ident("core");
@@ -22,7 +20,7 @@ void Display::add_field_trait(std::uint32_t field, Trait trait) {
   FieldTrait ft{field, trait};
   const std::size_t lo = partition_point(field_traits.size(), [&](std::size_t i) { return field_traits[i] < ft; });
   if (lo == field_traits.size() || field_traits[lo] != ft)
-    field_traits.insert(field_traits.begin() + static_cast<std::ptrdiff_t>(lo), ft);
+    field_traits.insert(lo, ft);
 }
 
 void Display::to_tokens(TokenStream& out) const {
@@ -48,19 +46,19 @@ void Display::to_tokens(TokenStream& out) const {
   }
 }
 
-std::string binding_name(std::uint32_t index) {
-  std::string s(1, '_');
-  s += std::to_string(index);
+String binding_name(std::uint32_t index) {
+  String s = "_";
+  append_decimal(s, index);
   return s;
 }
 
-std::optional<Span> Attrs::span() const {
+Optional<Span> Attrs::span() const {
   if (display) return display->format.span;
   if (transparent) return transparent->span;
-  return std::nullopt;
+  return nullopt;
 }
 
-Expected<Attrs> get(const std::vector<syntax::Attribute>& attrs) {
+Expected<Attrs> get(const Vec<syntax::Attribute>& attrs) {
   Attrs out;
   for (const syntax::Attribute& a : attrs) {
     if (a.is(kw::error)) {
@@ -90,15 +88,16 @@ Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) {
   if (la.peek_lit_str()) {
     Display d;
     d.attr = &attr;
+    d.args.pool = in.pool();
     d.format = *in.next_seen();
     if (!(in.empty() || (in.peek_punct(',') && in.peek(1) == nullptr))) {
       auto rest = parse_token_expr(in, false, d.shorthands);
       if (!rest) return rest.error();
-      d.args = std::move(*rest);
+      d.args = move(*rest);
     }
     d.needs_formatting = !d.args.empty();
     if (attrs.display) return error_spanning(attr.tokens, "only one #[error(...)] attribute is allowed");
-    attrs.display = std::move(d);
+    attrs.display = move(d);
     return Ok{};
   }
   if (la.peek_word(kw::transparent)) {
@@ -113,40 +112,44 @@ Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) {
 
 namespace {
 
-bool starts_expression(const Token& t) {
+bool starts_expression(const ParseStream& in, const Token& t) {
   if (t.is_ident()) {
-    static constexpr std::array<std::string_view, 8> kWords = {"break", "continue", "if",     "in",
-                                                               "match", "mut",      "return", "while"};
-    for (std::string_view w : kWords)
-      if (t.text == w) return true;
+    const Str text = in.text(&t);
+    static constexpr Str kWords[] = {"break", "continue", "if", "in", "match", "mut", "return", "while"};
+    for (Str w : kWords)
+      if (text == w) return true;
     return false;
   }
   if (t.kind == Kind::Punct) {
-    static constexpr std::string_view kOperators = "+&!^,/=><|%;*-";
-    return kOperators.find(t.ch) != std::string_view::npos;
+    static constexpr Str kOperators = "+&!^,/=><|%;*-";
+    return kOperators.find(t.ch) != Str::npos;
   }
   return false;
 }
 
+struct IndexPair {
+  std::uint32_t first, second;
+};
+
 // `0.1` as two tuple indices, or nullopt.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> split_index_pair(std::string_view text) {
+Optional<IndexPair> split_index_pair(Str text) {
   std::size_t dot = text.find('.');
-  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return std::nullopt;
-  auto piece = [](std::string_view p) -> std::optional<std::uint32_t> {
-    if (p.empty() || lit_kind(p) != LitKind::Int || !lit_suffix(p).empty()) return std::nullopt;
+  if (dot == Str::npos || text.find('.', dot + 1) != Str::npos) return nullopt;
+  auto piece = [](Str p) -> Optional<std::uint32_t> {
+    if (p.empty() || lit_kind(p) != LitKind::Int || !lit_suffix(p).empty()) return nullopt;
     auto v = lit_int_value(p);
-    if (!v || *v > UINT32_MAX) return std::nullopt;
+    if (!v || *v > UINT32_MAX) return nullopt;
     return static_cast<std::uint32_t>(*v);
   };
   auto a = piece(text.substr(0, dot)), b = piece(text.substr(dot + 1));
-  if (!a || !b) return std::nullopt;
-  return std::pair{*a, *b};
+  if (!a || !b) return nullopt;
+  return IndexPair{*a, *b};
 }
 
 }  // namespace
 
-Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, std::vector<std::uint32_t>& shorthands) {
-  TokenStream out;
+Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, Vec<std::uint32_t>& shorthands) {
+  TokenStream out(*in.pool());
   auto here = [&out] { return static_cast<std::uint32_t>(out.size()); };
   while (!in.empty()) {
     const Token* raw = in.peek();
@@ -169,7 +172,7 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, std:
         auto index = in.parse_index();
         if (!index) return index.error();
         shorthands.push_back(here());
-        out.ident(binding_name(index->first), index->second);
+        out.ident(binding_name(index->value), index->span);
         at_expr_start = false;
         continue;
       }
@@ -177,25 +180,25 @@ Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, std:
         ParseStream f = in.fork();
         f.next_seen();
         const Token* lit = f.next_seen();
-        if (auto pair = split_index_pair(lit->text)) {
+        if (auto pair = split_index_pair(in.text(lit))) {
           in.advance_to(f);
           shorthands.push_back(here());
           out.ident(binding_name(pair->first), lit->span);
           out.punct('.', Spacing::Alone, lit->span);
-          out.literal(std::to_string(pair->second), lit->span);
+          out.literal(decimal(pair->second), lit->span);
           at_expr_start = false;
           continue;
         }
       }
     }
-    bool next_at_expr_start = starts_expression(*raw);
+    bool next_at_expr_start = starts_expression(in, *raw);
     if (raw->is_open()) {
-      auto inner = in.parse_group(raw->delim);
+      auto inner = in.parse_group(raw->delim());
       if (!inner) return inner.error();
       const std::size_t first = shorthands.size();
       auto contents = parse_token_expr(*inner, true, shorthands);
       if (!contents) return contents.error();
-      std::size_t g = out.open(raw->delim, raw->span, raw->open, raw->close);
+      std::size_t g = out.open(raw->delim(), raw->span, open_span(raw), close_span(raw));
       for (std::size_t k = first; k < shorthands.size(); ++k) shorthands[k] += here();  // inside the group
       out.append(*contents);
       out.close(g);

@@ -3,12 +3,6 @@
 // token output of a display attribute and of a formatting trait.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "syntax.hpp"
 #include "token.hpp"
 
@@ -23,20 +17,24 @@ void trait_to_tokens(Trait t, TokenStream& out);
 struct FieldTrait {
   std::uint32_t field = 0;
   Trait trait = Trait::Display;
-  friend auto operator<=>(const FieldTrait&, const FieldTrait&) = default;
+  friend bool operator==(const FieldTrait&, const FieldTrait&) = default;
+  // By field, then by trait.
+  friend bool operator<(const FieldTrait& a, const FieldTrait& b) {
+    return a.field != b.field ? a.field < b.field : a.trait < b.trait;
+  }
 };
 
 // One `#[error("format", args...)]`.
 struct Display {
   const syntax::Attribute* attr = nullptr;
   Token format;      // the string literal
-  TokenStream args;  // after the literal; starts with `,` when not empty
+  TokenStream args;  // after the literal; starts with `,` when not empty. Its pool holds `format`'s text.
   // Where `args` holds the binding a `.name`, `.0` or `.0.1` shorthand
   // became (`name`, `_0`): indices of those identifiers, in order.
-  std::vector<std::uint32_t> shorthands;
+  Vec<std::uint32_t> shorthands;
   bool needs_formatting = false;
   bool uses_as_display = false;
-  std::vector<FieldTrait> field_traits;  // sorted, no duplicates
+  Vec<FieldTrait> field_traits;  // sorted, no duplicates
 
   void add_field_trait(std::uint32_t field, Trait trait);
   // `::core::write!(__formatter, #format #args)` or `__formatter.write_str(#format)`.
@@ -49,24 +47,24 @@ struct TransparentAttr {
 };
 
 struct Attrs {
-  std::optional<Display> display;
+  Optional<Display> display;
   const syntax::Attribute* source = nullptr;
   const syntax::Attribute* backtrace = nullptr;
   const syntax::Attribute* from = nullptr;
-  std::optional<TransparentAttr> transparent;
+  Optional<TransparentAttr> transparent;
 
   // The display literal's span, else the `transparent` keyword's.
-  [[nodiscard]] std::optional<Span> span() const;
+  [[nodiscard]] Optional<Span> span() const;
 };
 
 // The name generated code binds positional field `index` to: `_0`, `_1`, ...
-std::string binding_name(std::uint32_t index);
+String binding_name(std::uint32_t index);
 
-Expected<Attrs> get(const std::vector<syntax::Attribute>& attrs);
+Expected<Attrs> get(const Vec<syntax::Attribute>& attrs);
 Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr);
 // Copies format arguments, rewriting `.name`, `.0` and `.0.1` at the start
 // of an expression to the bindings `name`, `_0` and `_0.1`; the index of
 // each binding's identifier in the result goes to `shorthands`.
-Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, std::vector<std::uint32_t>& shorthands);
+Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, Vec<std::uint32_t>& shorthands);
 
 }  // namespace varrow

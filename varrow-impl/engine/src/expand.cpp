@@ -1,7 +1,6 @@
 #include "expand.hpp"
 
 #include <new>
-#include <string>
 
 #include "generics.hpp"
 #include "prop.hpp"
@@ -22,10 +21,11 @@ void derived_attrs(TokenStream& out) {
 
 Outcome run_derive(const TokenStream& input) {
   Outcome o;
+  o.tokens.pool = input.pool;
   auto item = syntax::parse_derive_input(input);
   if (!item) {
     item.error().to_compile_error(o.tokens);
-    o.error = std::move(item.error());
+    o.error = move(item.error());
     return o;
   }
   o.parsed = true;
@@ -33,12 +33,12 @@ Outcome run_derive(const TokenStream& input) {
   return o;
 }
 
-TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, std::optional<Error>* error_out) {
-  std::optional<Error> error;
+TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, Optional<Error>* error_out) {
+  Optional<Error> error;
   try {
     auto out = try_expand(item, spans);
-    if (out) return std::move(*out);
-    error = std::move(out.error());
+    if (out) return move(*out);
+    error = move(out.error());
   } catch (const InternalFault& f) {
     error = error_spanning(item.tokens, "varrow internal error: " + f.what);
   } catch (const std::bad_alloc&) {
@@ -51,22 +51,23 @@ TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, std::optio
 Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spans) {
 #ifdef VARROW_FAULT_INJECTION
   // Test builds only: these names exercise the paths of internal faults.
-  if (item.ident->text == "VarrowInjectFault") VARROW_CHECK(!"injected fault");
-  if (item.ident->text == "VarrowInjectOutOfMemory") throw std::bad_alloc();
+  if (item.pool->text_is(*item.ident, "VarrowInjectFault")) VARROW_CHECK(!"injected fault");
+  if (item.pool->text_is(*item.ident, "VarrowInjectOutOfMemory")) throw std::bad_alloc();
 #endif
   auto input = Input::from_parsed(item, spans);
   if (!input) return input.error();
   auto valid = validate(*input);
   if (!valid) return valid.error();
-  if (input->struct_item) return impl_struct(std::move(*input->struct_item), spans);
-  return impl_enum(std::move(*input->enum_item), spans);
+  if (input->struct_item) return impl_struct(move(*input->struct_item), spans);
+  return impl_enum(move(*input->enum_item), spans);
 }
 
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
-  TokenStream out;
+  TextPool& pool = *item.pool;
+  TokenStream out(pool);
   error.to_compile_error(out);
 
-  TokenStream impl_generics, ty_generics, ty, predicates, where_clause;
+  TokenStream impl_generics(pool), ty_generics(pool), ty(pool), predicates(pool), where_clause(pool);
   item.generics.impl_generics(impl_generics);
   item.generics.ty_generics(ty_generics);
   ty.push(*item.ident);
@@ -99,55 +100,55 @@ TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
 
 namespace {
 
-TokenStream tokens_of(TokenRange r) {
-  TokenStream s;
+TokenStream tokens_of(TextPool& pool, TokenRange r) {
+  TokenStream s(pool);
   s.append(r);
   return s;
 }
 
-TokenStream member_tokens(const Member& m) {
-  TokenStream s;
+TokenStream member_tokens(TextPool& pool, const Member& m) {
+  TokenStream s(pool);
   m.to_tokens(s);
   return s;
 }
 
 // `_0` for a positional member, the identifier for a named one; the
 // binding a pattern made by fields_pat gives the field.
-TokenStream binding_of(const Member& m) {
-  TokenStream s;
+TokenStream binding_of(TextPool& pool, const Member& m) {
+  TokenStream s(pool);
   if (m.is_named()) s.ident(m.ident, m.span);
   else s.ident(binding_name(m.index), m.span);
   return s;
 }
 
-TokenStream ident_tokens(std::string_view text, Span span = kCallSite) {
-  TokenStream s;
+TokenStream ident_tokens(TextPool& pool, Str text, Span span = kCallSite) {
+  TokenStream s(pool);
   s.ident(text, span);
   return s;
 }
 
-TokenStream trait_tokens(Trait t) {
-  TokenStream s;
+TokenStream trait_tokens(TextPool& pool, Trait t) {
+  TokenStream s(pool);
   trait_to_tokens(t, s);
   return s;
 }
 
 }  // namespace
 
-TokenStream fields_pat(const std::vector<Field>& fields) {
-  TokenStream out;
+TokenStream fields_pat(TextPool& pool, const Vec<Field>& fields) {
+  TokenStream out(pool);
   bool named = !fields.empty() && fields[0].member.is_named();
   std::size_t g = out.open(named || fields.empty() ? Delimiter::Brace : Delimiter::Parenthesis);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) out.punct(',');
-    out.append(binding_of(fields[i].member));
+    out.append(binding_of(pool, fields[i].member));
   }
   out.close(g);
   return out;
 }
 
-TokenStream use_as_display(bool uses) {
-  TokenStream out;
+TokenStream use_as_display(TextPool& pool, bool uses) {
+  TokenStream out(pool);
   if (uses) {
     static const Template t("use varrow::__private::AsDisplay as _;");
     t.emit(out);
@@ -155,41 +156,43 @@ TokenStream use_as_display(bool uses) {
   return out;
 }
 
-TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {
+TokenStream from_initializer(TextPool& pool, const Field& from_field, const Field* backtrace_field) {
   static const Template some("::core::option::Option::Some(source)");
   static const Template plain("source");
   static const Template bt_some("#backtrace: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),");
   static const Template bt_from("#backtrace: ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
   static const Template init("{ #from_member: #some_source, #backtrace_init }");
-  TokenStream some_source, backtrace_init;
-  (type_is_option(*from_field.ty) ? some : plain).emit(some_source);
+  TokenStream some_source(pool), backtrace_init(pool);
+  (type_is_option(pool, *from_field.ty) ? some : plain).emit(some_source);
   if (backtrace_field) {
-    TokenStream bt = member_tokens(backtrace_field->member);
-    (type_is_option(*backtrace_field->ty) ? bt_some : bt_from).emit(backtrace_init, {{"backtrace", bt}});
+    TokenStream bt = member_tokens(pool, backtrace_field->member);
+    (type_is_option(pool, *backtrace_field->ty) ? bt_some : bt_from).emit(backtrace_init, {{"backtrace", bt}});
   }
-  TokenStream out;
-  init.emit(out, {{"from_member", member_tokens(from_field.member)},
+  TokenStream out(pool);
+  init.emit(out, {{"from_member", member_tokens(pool, from_field.member)},
                   {"some_source", some_source},
                   {"backtrace_init", backtrace_init}});
   return out;
 }
 
-const syntax::Type* type_parameter_of_option(const syntax::Type& grouped) {
+const syntax::Type* type_parameter_of_option(const TextPool& pool, const syntax::Type& grouped) {
   const syntax::Type& ty = syntax::ungrouped(grouped);
   if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const syntax::PathSegment& last = ty.path.segments.back();
-  if (last.ident->text != "Option" || last.args != syntax::PathSegment::Args::Angle || last.angle.size() != 1)
+  if (!pool.text_is(*last.ident, "Option") || last.args != syntax::PathSegment::Args::Angle || last.angle.size() != 1)
     return nullptr;
   const syntax::GenericArgument& arg = last.angle[0];
   if (arg.kind != syntax::GenericArgument::Kind::Type) return nullptr;
   return arg.ty.get();
 }
 
-bool type_is_option(const syntax::Type& ty) { return type_parameter_of_option(ty) != nullptr; }
+bool type_is_option(const TextPool& pool, const syntax::Type& ty) {
+  return type_parameter_of_option(pool, ty) != nullptr;
+}
 
-TokenStream unoptional_type(const syntax::Type& ty) {
-  const syntax::Type* inner = type_parameter_of_option(ty);
-  return tokens_of((inner ? *inner : ty).tokens);
+TokenStream unoptional_type(TextPool& pool, const syntax::Type& ty) {
+  const syntax::Type* inner = type_parameter_of_option(pool, ty);
+  return tokens_of(pool, (inner ? *inner : ty).tokens);
 }
 
 // ---------------------------------------------------------------------------
@@ -199,24 +202,25 @@ namespace {
 
 struct SplitGenerics {
   TokenStream impl_generics, ty_generics, where_clause;
-  explicit SplitGenerics(const syntax::Generics& g) {
+  SplitGenerics(TextPool& pool, const syntax::Generics& g)
+      : impl_generics(pool), ty_generics(pool), where_clause(pool) {
     g.impl_generics(impl_generics);
     g.ty_generics(ty_generics);
     g.where_clause.to_tokens(where_clause);
   }
 };
 
-TokenStream where_tokens(const syntax::WhereClause& w) {
-  TokenStream s;
+TokenStream where_tokens(TextPool& pool, const syntax::WhereClause& w) {
+  TokenStream s(pool);
   w.to_tokens(s);
   return s;
 }
 
-void insert_self_bounds(InferredBounds& bounds, const syntax::Generics& generics) {
+void insert_self_bounds(TextPool& pool, InferredBounds& bounds, const syntax::Generics& generics) {
   if (!generics.has_type_param()) return;
-  TokenStream self = ident_tokens("Self");
-  bounds.insert(self, trait_tokens(Trait::Debug));
-  bounds.insert(self, trait_tokens(Trait::Display));
+  TokenStream self = ident_tokens(pool, "Self");
+  bounds.insert(self, trait_tokens(pool, Trait::Debug));
+  bounds.insert(self, trait_tokens(pool, Trait::Display));
 }
 
 const Template& source_method_template() {
@@ -260,7 +264,7 @@ void emit_error_impl(TokenStream& out, const SplitGenerics& split, const TokenSt
   error_impl_template().emit(out, {{"impl_generics", split.impl_generics},
                                    {"ty", ty},
                                    {"ty_generics", split.ty_generics},
-                                   {"where_clause", where_tokens(bounds.augment_where_clause(generics))},
+                                   {"where_clause", where_tokens(*out.pool, bounds.augment_where_clause(generics))},
                                    {"source_method", source_method},
                                    {"provide_method", provide_method}});
 }
@@ -271,7 +275,7 @@ void emit_display_impl(TokenStream& out, const SplitGenerics& split, const Token
   display_impl_head().emit(out, {{"impl_generics", split.impl_generics},
                                  {"ty", ty},
                                  {"ty_generics", split.ty_generics},
-                                 {"where_clause", where_tokens(bounds.augment_where_clause(generics))},
+                                 {"where_clause", where_tokens(*out.pool, bounds.augment_where_clause(generics))},
                                  {"body", body}});
 }
 
@@ -296,7 +300,7 @@ TokenStream source_provide(const TokenStream& source, bool optional, const Token
       "if let ::core::option::Option::Some(source) = #source { source.varrow_provide(#request); }");
   static const Template arm_plain("#source.varrow_provide(#request);");
   const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
-  TokenStream out;
+  TokenStream out(*request.pool);
   t.emit(out, {{"source", source}, {"request", request}}, span);
   return out;
 }
@@ -315,47 +319,44 @@ TokenStream self_provide(const TokenStream& backtrace, bool optional, const Toke
       "}");
   static const Template arm_plain("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
   const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
-  TokenStream out;
+  TokenStream out(*request.pool);
   t.emit(out, {{"backtrace", backtrace}, {"request", request}});
   return out;
 }
 
-const TokenStream& error_trait() {
-  static const TokenStream t = [] {
-    TokenStream s;
-    Template("std::error::Error").emit(s);
-    return s;
-  }();
-  return t;
+TokenStream error_trait(TextPool& pool) {
+  static const Template t("std::error::Error");
+  TokenStream s(pool);
+  t.emit(s);
+  return s;
 }
 
-const TokenStream& static_error_trait() {
-  static const TokenStream t = [] {
-    TokenStream s;
-    Template("std::error::Error + 'static").emit(s);
-    return s;
-  }();
-  return t;
+TokenStream static_error_trait(TextPool& pool) {
+  static const Template t("std::error::Error + 'static");
+  TokenStream s(pool);
+  t.emit(s);
+  return s;
 }
 
 void from_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& ty, const TokenStream& constructor,
                const Field& from_field, const Field* backtrace) {
-  TokenStream from = unoptional_type(*from_field.ty);
+  TextPool& pool = *out.pool;
+  TokenStream from = unoptional_type(pool, *from_field.ty);
   from_impl_template().emit(out, {{"impl_generics", split.impl_generics},
                                   {"from", from},
                                   {"ty", ty},
                                   {"ty_generics", split.ty_generics},
                                   {"where_clause", split.where_clause},
                                   {"constructor", constructor},
-                                  {"from_body", from_initializer(from_field, backtrace)}});
-  }
+                                  {"from_body", from_initializer(pool, from_field, backtrace)}});
+}
 
-void insert_display_bounds(InferredBounds& bounds, const std::vector<FieldTrait>& traits,
-                           const std::vector<Field>& fields) {
+void insert_display_bounds(TextPool& pool, InferredBounds& bounds, const Vec<FieldTrait>& traits,
+                           const Vec<Field>& fields) {
   for (const FieldTrait& ft : traits) {
     VARROW_CHECK(ft.field < fields.size());
     const Field& f = fields[ft.field];
-    if (f.uses_type_param) bounds.insert(tokens_of(f.ty->tokens), trait_tokens(ft.trait));
+    if (f.uses_type_param) bounds.insert(tokens_of(pool, f.ty->tokens), trait_tokens(pool, ft.trait));
   }
 }
 
@@ -366,12 +367,13 @@ void insert_display_bounds(InferredBounds& bounds, const std::vector<FieldTrait>
 // are then written in place.
 
 TokenStream impl_struct(Struct input, SpanTable& spans) {
+  TextPool& pool = *input.pool;
   // Tokens placed at a user's token still name the derive's own bindings
   // (`self`, the arm's `transparent`), which live at the call site.
   auto own = [&spans](Span at) { return spans.resolved_at(at, kCallSite); };
   const syntax::Generics& generics = *input.generics;
-  SplitGenerics split(generics);
-  TokenStream ty;
+  SplitGenerics split(pool, generics);
+  TokenStream ty(pool);
   ty.push(input.ident);
   const Field* src = input.attrs.transparent ? nullptr : input.source_field();
   const Field* bt = input.backtrace_field();
@@ -380,18 +382,18 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
   if (input.attrs.transparent) {
     VARROW_CHECK(!input.fields.empty());
     const Field& only = input.fields[0];
-    if (only.uses_type_param) error_bounds.insert(tokens_of(only.ty->tokens), error_trait());
+    if (only.uses_type_param) error_bounds.insert(tokens_of(pool, only.ty->tokens), error_trait(pool));
   } else if (src && src->uses_type_param) {
-    error_bounds.insert(unoptional_type(*src->ty), static_error_trait());
+    error_bounds.insert(unoptional_type(pool, *src->ty), static_error_trait(pool));
   }
-  insert_self_bounds(error_bounds, generics);
+  insert_self_bounds(pool, error_bounds, generics);
 
   auto source_method = [&](TokenStream& out) {
     if (!input.attrs.transparent && !src) return;
     auto body = [&](TokenStream& o) {
       if (input.attrs.transparent) {
         static const Template t("std::error::Error::source(self.#member.as_dyn_error())");
-        t.emit(o, {{"member", member_tokens(input.fields[0].member)}}, own(input.attrs.transparent->span));
+        t.emit(o, {{"member", member_tokens(pool, input.fields[0].member)}}, own(input.attrs.transparent->span));
         return;
       }
       static const Template as_ref_t(".as_ref()?");
@@ -400,7 +402,7 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
       auto dyn_error = [&](TokenStream& d) {
         self_t.emit(d, {}, own(src->source_span()));
         src->member.to_tokens(d);
-        if (type_is_option(*src->ty)) as_ref_t.emit(d, {}, own(member_span(src->member)));
+        if (type_is_option(pool, *src->ty)) as_ref_t.emit(d, {}, own(member_span(src->member)));
         dyn_t.emit(d, {}, own(src->source_span()));
       };
       static const Template some("::core::option::Option::Some(#dyn_error)");
@@ -411,18 +413,18 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
 
   auto provide_method = [&](TokenStream& out) {
     if (!bt) return;
-    TokenStream request = ident_tokens("request");
+    TokenStream request = ident_tokens(pool, "request");
     // A transparent struct's field can be a source here too (by name).
     const Field* src = input.source_field();
     auto body = [&](TokenStream& o) {
       if (src) {
         static const Template use_t("use varrow::__private::VarrowProvide as _;");
         use_t.emit(o);
-        o.append(source_provide(member_tokens(src->member), type_is_option(*src->ty), request,
+        o.append(source_provide(member_tokens(pool, src->member), type_is_option(pool, *src->ty), request,
                                 own(member_span(src->member)), true));
       }
       if (!src || !same_member(src->member, bt->member))
-        o.append(self_provide(member_tokens(bt->member), type_is_option(*bt->ty), request, true));
+        o.append(self_provide(member_tokens(pool, bt->member), type_is_option(pool, *bt->ty), request, true));
     };
     provide_signature().emit(out, {{"request", request}, {"body", body}});
   };
@@ -430,19 +432,19 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
   auto display_impl = [&](TokenStream& out) {
     if (!input.attrs.transparent && !input.attrs.display) return;
     InferredBounds display_bounds;
-    if (input.attrs.transparent) insert_display_bounds(display_bounds, {{0, Trait::Display}}, input.fields);
-    else insert_display_bounds(display_bounds, input.attrs.display->field_traits, input.fields);
+    if (input.attrs.transparent) insert_display_bounds(pool, display_bounds, {{0, Trait::Display}}, input.fields);
+    else insert_display_bounds(pool, display_bounds, input.attrs.display->field_traits, input.fields);
     auto body = [&](TokenStream& o) {
       if (input.attrs.transparent) {
         static const Template t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
-        t.emit(o, {{"only_field", member_tokens(input.fields.at(0).member)}});
+        t.emit(o, {{"only_field", member_tokens(pool, input.fields[0].member)}});
         return;
       }
       const Display& d = *input.attrs.display;
       auto display = [&](TokenStream& x) { d.to_tokens(x); };
       static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
-      t.emit(o, {{"use_as_display", use_as_display(d.uses_as_display)},
-                 {"pat", fields_pat(input.fields)},
+      t.emit(o, {{"use_as_display", use_as_display(pool, d.uses_as_display)},
+                 {"pat", fields_pat(pool, input.fields)},
                  {"display", display}});
     };
     static const Template fmt_t(
@@ -452,7 +454,7 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
     emit_display_impl(out, split, ty, display_bounds, generics, fmt);
   };
 
-  TokenStream out;
+  TokenStream out(pool);
   // Room for what a struct usually needs, so the stream grows rarely.
   out.toks.reserve(256 + 16 * input.fields.size());
   emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
@@ -463,12 +465,13 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
 }
 
 TokenStream impl_enum(Enum input, SpanTable& spans) {
+  TextPool& pool = *input.pool;
   // Tokens placed at a user's token still name the derive's own bindings
   // (`self`, the arm's `transparent`), which live at the call site.
   auto own = [&spans](Span at) { return spans.resolved_at(at, kCallSite); };
   const syntax::Generics& generics = *input.generics;
-  SplitGenerics split(generics);
-  TokenStream ty;
+  SplitGenerics split(pool, generics);
+  TokenStream ty(pool);
   ty.push(input.ident);
   const bool has_source = input.has_source();
   const bool has_backtrace = input.has_backtrace();
@@ -486,13 +489,13 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
       if (v.attrs.transparent) {
         VARROW_CHECK(!v.fields.empty());
         const Field& only = v.fields[0];
-        if (only.uses_type_param) error_bounds.insert(tokens_of(only.ty->tokens), error_trait());
+        if (only.uses_type_param) error_bounds.insert(tokens_of(pool, only.ty->tokens), error_trait(pool));
       } else if (const Field* src = v.source_field(); src && src->uses_type_param) {
-        error_bounds.insert(unoptional_type(*src->ty), static_error_trait());
+        error_bounds.insert(unoptional_type(pool, *src->ty), static_error_trait(pool));
       }
     }
   }
-  insert_self_bounds(error_bounds, generics);
+  insert_self_bounds(pool, error_bounds, generics);
 
   auto source_method = [&](TokenStream& out) {
     if (!has_source) return;
@@ -502,7 +505,7 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
         if (v.attrs.transparent) {
           static const Template pat("#path { #member: transparent } =>");
           static const Template call("std::error::Error::source(transparent.as_dyn_error())");
-          pat.emit(o, {{"path", path}, {"member", member_tokens(v.fields[0].member)}});
+          pat.emit(o, {{"path", path}, {"member", member_tokens(pool, v.fields[0].member)}});
           call.emit(o, {}, own(v.attrs.transparent->span));
           o.punct(',');
         } else if (const Field* src = v.source_field()) {
@@ -510,11 +513,11 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
           static const Template dyn_t(".as_dyn_error()");
           auto dyn_error = [&](TokenStream& d) {
             d.ident("source");
-            if (type_is_option(*src->ty)) as_ref_t.emit(d, {}, own(member_span(src->member)));
+            if (type_is_option(pool, *src->ty)) as_ref_t.emit(d, {}, own(member_span(src->member)));
             dyn_t.emit(d, {}, own(src->source_span()));
           };
           static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
-          arm.emit(o, {{"path", path}, {"source", member_tokens(src->member)}, {"dyn_error", dyn_error}});
+          arm.emit(o, {{"path", path}, {"source", member_tokens(pool, src->member)}, {"dyn_error", dyn_error}});
         } else {
           static const Template none("#path {..} => ::core::option::Option::None,");
           none.emit(o, {{"path", path}});
@@ -528,9 +531,9 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
 
   auto provide_method = [&](TokenStream& out) {
     if (!has_backtrace) return;
-    TokenStream request = ident_tokens("request");
-    TokenStream source_var = ident_tokens("source");
-    TokenStream backtrace_var = ident_tokens("backtrace");
+    TokenStream request = ident_tokens(pool, "request");
+    TokenStream source_var = ident_tokens(pool, "source");
+    TokenStream backtrace_var = ident_tokens(pool, "backtrace");
     static const Template use_t("use varrow::__private::VarrowProvide as _;");
     auto arms = [&](TokenStream& o) {
       for (const Variant& v : input.variants) {
@@ -542,24 +545,24 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
           static const Template pat("#path { #backtrace: #source_var, .. } => { #body }");
           auto body = [&](TokenStream& x) {
             use_t.emit(x);
-            x.append(source_provide(source_var, type_is_option(*src->ty), request, own(member_span(bt->member)), false));
+            x.append(source_provide(source_var, type_is_option(pool, *src->ty), request, own(member_span(bt->member)), false));
           };
-          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(bt->member)}, {"source_var", source_var},
+          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(pool, bt->member)}, {"source_var", source_var},
                        {"body", body}});
         } else if (bt && src && !bt->attrs.backtrace) {
           static const Template pat("#path { #backtrace: backtrace, #source: #source_var, .. } => { #body }");
           auto body = [&](TokenStream& x) {
             use_t.emit(x);
             x.append(
-                source_provide(source_var, type_is_option(*src->ty), request, own(member_span(src->member)), false));
-            x.append(self_provide(backtrace_var, type_is_option(*bt->ty), request, false));
+                source_provide(source_var, type_is_option(pool, *src->ty), request, own(member_span(src->member)), false));
+            x.append(self_provide(backtrace_var, type_is_option(pool, *bt->ty), request, false));
           };
-          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(bt->member)},
-                       {"source", member_tokens(src->member)}, {"source_var", source_var}, {"body", body}});
+          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(pool, bt->member)},
+                       {"source", member_tokens(pool, src->member)}, {"source_var", source_var}, {"body", body}});
         } else if (bt) {
           static const Template pat("#path { #backtrace: backtrace, .. } => { #body }");
-          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(bt->member)},
-                       {"body", self_provide(backtrace_var, type_is_option(*bt->ty), request, false)}});
+          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(pool, bt->member)},
+                       {"body", self_provide(backtrace_var, type_is_option(pool, *bt->ty), request, false)}});
         } else {
           static const Template pat("#path {..} => {}");
           pat.emit(o, {{"path", path}});
@@ -577,11 +580,11 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
     bool uses = false;
     for (const Variant& v : input.variants) {
       if (v.attrs.display) {
-        insert_display_bounds(display_bounds, v.attrs.display->field_traits, v.fields);
+        insert_display_bounds(pool, display_bounds, v.attrs.display->field_traits, v.fields);
         uses = uses || v.attrs.display->uses_as_display;
       } else {
         VARROW_CHECK(!v.fields.empty());
-        insert_display_bounds(display_bounds, {{0, Trait::Display}}, v.fields);
+        insert_display_bounds(pool, display_bounds, {{0, Trait::Display}}, v.fields);
       }
     }
     auto arms = [&](TokenStream& o) {
@@ -591,15 +594,15 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
             v.attrs.display->to_tokens(x);
           } else {
             static const Template t("::core::fmt::Display::fmt(#only_field, __formatter)");
-            t.emit(x, {{"only_field", binding_of(v.fields[0].member)}});
+            t.emit(x, {{"only_field", binding_of(pool, v.fields[0].member)}});
           }
         };
         auto path = [&](TokenStream& x) { variant_path(x, v); };
         static const Template arm("#path #pat => #display,");
-        arm.emit(o, {{"path", path}, {"pat", fields_pat(v.fields)}, {"display", display}});
+        arm.emit(o, {{"path", path}, {"pat", fields_pat(pool, v.fields)}, {"display", display}});
       }
     };
-    TokenStream void_deref;
+    TokenStream void_deref(pool);
     if (input.variants.empty()) void_deref.punct('*');
     static const Template fmt_t(
         "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
@@ -608,12 +611,12 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
         "  match #void_deref self { #arms }"
         "}");
     auto fmt = [&](TokenStream& o) {
-      fmt_t.emit(o, {{"use_as_display", use_as_display(uses)}, {"void_deref", void_deref}, {"arms", arms}});
+      fmt_t.emit(o, {{"use_as_display", use_as_display(pool, uses)}, {"void_deref", void_deref}, {"arms", arms}});
     };
     emit_display_impl(out, split, ty, display_bounds, generics, fmt);
   };
 
-  TokenStream out;
+  TokenStream out(pool);
   // Room for what an enum usually needs (about 100 tokens a variant), so
   // the stream grows rarely.
   out.toks.reserve(256 + 96 * input.variants.size());
@@ -621,7 +624,7 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
   display_impl(out);
   for (const Variant& v : input.variants) {
     if (const Field* from_field = v.from_field()) {
-      TokenStream constructor;
+      TokenStream constructor(pool);
       variant_path(constructor, v);
       from_impl(out, split, ty, constructor, *from_field, v.distinct_backtrace_field());
     }

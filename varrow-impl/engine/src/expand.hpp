@@ -2,9 +2,6 @@
 // the fallback output when any step fails.
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "ast.hpp"
 #include "syntax.hpp"
 #include "token.hpp"
@@ -13,8 +10,8 @@ namespace varrow {
 
 struct Outcome {
   TokenStream tokens;
-  SpanTable spans;             // the spans `tokens` made
-  std::optional<Error> error;  // the error reported in `tokens`, if any
+  SpanTable spans;        // the spans `tokens` made
+  Optional<Error> error;  // the error reported in `tokens`, if any
   bool parsed = false;         // the input was a struct, enum or union
 };
 
@@ -22,7 +19,7 @@ struct Outcome {
 // become an error plus the fallback; earlier ones propagate as InternalFault.
 Outcome run_derive(const TokenStream& input);
 
-TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, std::optional<Error>* error_out = nullptr);
+TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, Optional<Error>* error_out = nullptr);
 Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spans);
 // The error as compile_error! followed by an empty error implementation and
 // an unreachable display implementation, so the rest of the crate compiles.
@@ -31,18 +28,19 @@ TokenStream fallback(const syntax::DeriveInput& item, const Error& error);
 TokenStream impl_struct(Struct input, SpanTable& spans);
 TokenStream impl_enum(Enum input, SpanTable& spans);
 
-// Generation helpers shared by the struct and enum generators.
+// Generation helpers shared by the struct and enum generators; `pool` is
+// the call's.
 
 // The pattern binding every field: `{}`, `{ a, b }` or `(_0, _1)`.
-TokenStream fields_pat(const std::vector<Field>& fields);
+TokenStream fields_pat(TextPool& pool, const Vec<Field>& fields);
 // `use varrow::__private::AsDisplay as _;` when `uses_as_display`, else nothing.
-TokenStream use_as_display(bool uses_as_display);
+TokenStream use_as_display(TextPool& pool, bool uses_as_display);
 // `{ #from_member: #some_source, #backtrace_init }` of a generated `from`.
-TokenStream from_initializer(const Field& from_field, const Field* backtrace_field);
+TokenStream from_initializer(TextPool& pool, const Field& from_field, const Field* backtrace_field);
 // The `T` of an option type `...::Option<T>`, or null.
-const syntax::Type* type_parameter_of_option(const syntax::Type& ty);
-bool type_is_option(const syntax::Type& ty);
+const syntax::Type* type_parameter_of_option(const TextPool& pool, const syntax::Type& ty);
+bool type_is_option(const TextPool& pool, const syntax::Type& ty);
 // The option's parameter type, or the type itself, as tokens.
-TokenStream unoptional_type(const syntax::Type& ty);
+TokenStream unoptional_type(TextPool& pool, const syntax::Type& ty);
 
 }  // namespace varrow

@@ -1,7 +1,6 @@
 #include "fmt.hpp"
 
 #include <cstdint>
-#include <utility>
 
 #include "ast.hpp"
 #include "scan_expr.hpp"
@@ -38,7 +37,8 @@ bool peek_named_head(const ParseStream& in, std::size_t n) {
 }  // namespace
 
 bool is_parser_full() {
-  TokenStream s;
+  TextPool pool;
+  TokenStream s(pool);
   std::size_t outer = s.open(Delimiter::Brace);
   s.ident("trait");
   s.ident("Trait");
@@ -58,7 +58,7 @@ bool is_parser_full() {
 
 Expected<FmtArguments> try_explicit_named_args(ParseStream& in) {
   FmtArguments out;
-  std::optional<bool> full;  // asked once per call, when first needed
+  Optional<bool> full;  // asked once per call, when first needed
   while (!in.empty()) {
     auto comma = in.parse_punct(',');
     if (!comma) return comma.error();
@@ -68,7 +68,7 @@ Expected<FmtArguments> try_explicit_named_args(ParseStream& in) {
       if (!name) return name.error();
       auto eq = in.parse_punct('=');
       if (!eq) return eq.error();
-      out.named.insert((*name)->text);
+      out.named.insert(in.text(*name));
     }
     if (!full) full = is_parser_full();
     if (*full) {
@@ -89,7 +89,7 @@ FmtArguments fallback_explicit_named_args(ParseStream& in) {
   while (!in.empty()) {
     if (in.peek_punct(',') && peek_named_head(in, 1)) {
       in.next_seen();
-      out.named.insert(in.next_seen()->text);
+      out.named.insert(in.text(in.next_seen()));
       in.next_seen();
     } else {
       in.next_tree();
@@ -103,7 +103,7 @@ FmtArguments explicit_named_args(ParseStream& in) {
   auto r = try_explicit_named_args(exact);
   if (r) {
     in.advance_to(exact);
-    return std::move(*r);
+    return move(*r);
   }
   ParseStream lenient = in.fork();
   FmtArguments out = fallback_explicit_named_args(lenient);
@@ -119,11 +119,11 @@ namespace {
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_word_char(char c) { return is_digit(c) || is_alpha(c) || c == '_'; }
 
-std::optional<std::uint32_t> parse_u32(std::string_view digits) {
+Optional<std::uint32_t> parse_u32(Str digits) {
   std::uint64_t v = 0;
   for (char c : digits) {
     v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (v > UINT32_MAX) return std::nullopt;
+    if (v > UINT32_MAX) return nullopt;
   }
   return static_cast<std::uint32_t>(v);
 }
@@ -145,24 +145,24 @@ Trait trait_for_options_end(char c) {
 
 }  // namespace
 
-std::string_view take_int(std::string_view& cursor) {
+Str take_int(Str& cursor) {
   std::size_t n = 0;
   while (n < cursor.size() && is_digit(cursor[n])) ++n;
-  std::string_view digits = cursor.substr(0, n);
+  Str digits = cursor.substr(0, n);
   cursor.remove_prefix(n);
   return digits;
 }
 
-std::optional<std::string_view> take_ident(std::string_view& cursor) {
+Optional<Str> take_ident(Str& cursor) {
   bool raw = cursor.size() >= 2 && cursor[0] == 'r' && cursor[1] == '#';
   std::size_t n = raw ? 2 : 0;
   while (n < cursor.size() && is_word_char(cursor[n])) ++n;
-  std::string_view text = cursor.substr(0, n);
+  Str text = cursor.substr(0, n);
   cursor.remove_prefix(n);
-  std::string_view word = raw ? text.substr(2) : text;
-  if (word.empty() || is_digit(word[0])) return std::nullopt;
+  Str word = raw ? text.substr(2) : text;
+  if (word.empty() || is_digit(word[0])) return nullopt;
   if (raw && (word == "_" || word == "self" || word == "Self" || word == "super" || word == "crate"))
-    return std::nullopt;
+    return nullopt;
   return text;
 }
 
@@ -171,47 +171,51 @@ namespace {
 // The `.name` and `.0` shorthands of the arguments name the field bindings,
 // wherever the arguments were written: each keeps its location and resolves
 // where its field's binding does.
-void resolve_shorthands(Display& display, const std::vector<Field>& fields, SpanTable& spans) {
+void resolve_shorthands(Display& display, const Vec<Field>& fields, SpanTable& spans) {
   for (std::uint32_t at : display.shorthands) {
     Token& t = display.args.toks[at];
+    const Str text = display.args.text(t);
     const Field* field = nullptr;
     for (const Field& f : fields) {
       const Member& m = f.member;
-      bool same = m.is_named() ? t.text == m.ident : t.text == binding_name(m.index);
+      bool same = m.is_named() ? text == m.ident : text == binding_name(m.index);
       if (same) field = &f;
     }
     if (!field) continue;
     const Span span = spans.resolved_at(t.span, field->member.span);
     if (span != t.span) {
       t.span = span;
-      t.verbatim = false;
+      t.flags &= static_cast<std::uint8_t>(~Token::kVerbatim);
     }
   }
 }
 
 }  // namespace
 
-void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTable& spans) {
+void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spans) {
   resolve_shorthands(display, fields, spans);
   const Token& lit = display.format;
-  if (!lit.is_literal() || lit_kind(lit.text) != LitKind::Str || !lit_suffix(lit.text).empty()) return;
-  const std::optional<std::string> value = lit_str_value(lit.text);
+  if (!lit.is_literal()) return;
+  const Str lit_text = display.args.text(lit);
+  if (lit_kind(lit_text) != LitKind::Str || !lit_suffix(lit_text).empty()) return;
+  const Optional<String> value = lit_str_value(lit_text);
   if (!value) return;
-  const std::string_view text = *value;
+  const Str text = *value;
   const Span span = lit.span;
 
   NameSet named;
   {
     ParseStream in = ParseStream::of(display.args);
-    named = std::move(explicit_named_args(in).named);
+    named = move(explicit_named_args(in).named);
   }
 
   // Fields by member: a named member by its name (the last field of a name
   // wins), a positional one by its index.
   constexpr std::uint32_t kNone = NameSet::npos;
   NameSet names;
-  std::vector<std::uint32_t> field_of_name;
-  std::vector<std::uint32_t> by_index(fields.size(), kNone);
+  Vec<std::uint32_t> field_of_name;
+  Vec<std::uint32_t> by_index;
+  by_index.resize(fields.size(), kNone);
   for (std::uint32_t i = 0; i < fields.size(); ++i) {
     const Member& m = fields[i].member;
     if (m.is_named()) {
@@ -228,19 +232,20 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTa
   TokenStream args = display.args;
   bool trailing_comma = !args.empty() && args.toks.back().is_punct(',');
   bool uses_as_display = false;
-  std::vector<std::uint16_t> trait_bits(fields.size());  // per field, bit k: Trait k
-  std::string out;
+  Vec<std::uint16_t> trait_bits;  // per field, bit k: Trait k
+  trait_bits.resize(fields.size());
+  String out;
   out.reserve(text.size() + text.size() / 4);
 
   // The first `}` at or after `pos`, looked up again only once `pos` has
   // passed it, so the text is searched for `}` once in all.
   std::size_t close_at = text.find('}');
-  bool needs_formatting = display.needs_formatting || close_at != std::string_view::npos;
+  bool needs_formatting = display.needs_formatting || close_at != Str::npos;
 
   std::size_t pos = 0;
   while (true) {
     std::size_t open = text.find('{', pos);
-    if (open == std::string_view::npos) break;
+    if (open == Str::npos) break;
     needs_formatting = true;
     out.append(text.substr(pos, open + 1 - pos));
     pos = open + 1;
@@ -254,13 +259,13 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTa
       return;
     }
 
-    std::optional<std::uint32_t> field;
-    std::string value_ident;
-    std::string_view cursor = text.substr(pos);
+    Optional<std::uint32_t> field;
+    String value_ident;
+    Str cursor = text.substr(pos);
     if (is_digit(text[pos])) {
-      std::string_view digits = take_int(cursor);
+      Str digits = take_int(cursor);
       pos = text.size() - cursor.size();
-      std::optional<std::uint32_t> index = parse_u32(digits);
+      Optional<std::uint32_t> index = parse_u32(digits);
       if (!index) {
         display.needs_formatting = needs_formatting;
         return;
@@ -271,10 +276,10 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTa
         continue;
       }
       field = by_index[*index];
-      value_ident = '_';
-      value_ident += std::to_string(*index);
+      value_ident = "_";
+      append_decimal(value_ident, *index);
     } else if (is_alpha(text[pos]) || text[pos] == '_') {
-      std::optional<std::string_view> ident = take_ident(cursor);
+      Optional<Str> ident = take_ident(cursor);
       if (!ident) {
         display.needs_formatting = needs_formatting;
         return;
@@ -287,8 +292,8 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTa
     }
 
     if (field) {
-      if (close_at != std::string_view::npos && close_at < pos) close_at = text.find('}', pos);
-      if (close_at == std::string_view::npos) {
+      if (close_at != Str::npos && close_at < pos) close_at = text.find('}', pos);
+      if (close_at == Str::npos) {
         display.needs_formatting = needs_formatting;
         return;
       }
@@ -296,8 +301,8 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTa
       trait_bits[*field] |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(t));
     }
 
-    std::string arg_name = value_ident;
-    if (arg_name.rfind("r#", 0) == 0) arg_name.replace(0, 2, "r_");
+    String arg_name = value_ident;
+    if (arg_name.view().starts_with("r#")) arg_name[1] = '_';
     out += arg_name;
     if (!named.insert(arg_name)) continue;  // already passed
 
@@ -320,20 +325,16 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTa
   out.append(text.substr(pos));
 
   // By field index, then by trait order.
-  std::vector<FieldTrait> traits;
+  Vec<FieldTrait> traits;
   for (std::uint32_t i = 0; i < trait_bits.size(); ++i)
     for (unsigned k = 0; trait_bits[i] >> k; ++k)
       if (trait_bits[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
 
-  Token rewritten;
-  rewritten.kind = Kind::Literal;
-  rewritten.text = make_lit_str(out);
-  rewritten.span = span;
-  display.format = std::move(rewritten);
-  display.args = std::move(args);
+  display.format = args.make(Kind::Literal, make_lit_str(out), span);
+  display.args = move(args);
   display.needs_formatting = needs_formatting;
   display.uses_as_display = uses_as_display;
-  display.field_traits = std::move(traits);
+  display.field_traits = move(traits);
 }
 
 }  // namespace varrow

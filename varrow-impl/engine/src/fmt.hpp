@@ -2,13 +2,8 @@
 // named arguments a display attribute already passes.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "attr.hpp"
-#include "names.hpp"
+#include "base.hpp"
 #include "syntax.hpp"
 
 namespace varrow {
@@ -36,18 +31,18 @@ FmtArguments fallback_explicit_named_args(ParseStream& in);
 bool is_parser_full();
 
 // The run of ASCII digits at the front of `cursor`, which moves past it.
-std::string_view take_int(std::string_view& cursor);
+Str take_int(Str& cursor);
 // The identifier at the front of `cursor` (`r#` kept), which moves past it:
 // an optional `r#`, then ASCII letters, digits and `_`. Nothing when that
 // text is no identifier: empty, starting with a digit, or a raw prefix on a
 // word that cannot be raw (`r#`, `r#1`, `r#self`, `r#_`).
-std::optional<std::string_view> take_ident(std::string_view& cursor);
+Optional<Str> take_ident(Str& cursor);
 
 // Rewrites field references in the format string (`{name}`, `{0:?}`) into
 // named arguments bound to the fields (`{_0:?}` with `, _0 = _0`), records
 // which trait each referenced field is formatted with, and whether any
 // argument needs `.as_display()`. A malformed format string is left as it
 // is from the point where it goes wrong, for the compiler to report.
-void expand_shorthand(Display& display, const std::vector<Field>& fields, SpanTable& spans);
+void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spans);
 
 }  // namespace varrow

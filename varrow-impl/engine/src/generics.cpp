@@ -4,12 +4,12 @@
 
 namespace varrow {
 
-ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
+ParamsInScope::ParamsInScope(const TextPool& pool, const syntax::Generics& generics) : pool_(&pool) {
   for (const syntax::GenericParam& p : generics.params)
-    if (p.kind == syntax::GenericParam::Kind::Type) names_.push_back(p.ident->text);
+    if (p.kind == syntax::GenericParam::Kind::Type) names_.push_back(pool.text(*p.ident));
 }
 
-bool ParamsInScope::contains(std::string_view name) const {
+bool ParamsInScope::contains(Str name) const {
   for (const auto& n : names_)
     if (n == name) return true;
   return false;
@@ -25,7 +25,7 @@ void crawl(const ParamsInScope& scope, const syntax::Type& grouped, bool& found)
   const syntax::Type& ty = syntax::ungrouped(grouped);
   if (ty.kind != syntax::Type::Kind::Path) return;
   if (!ty.qself) {
-    if (const Token* id = ty.path.as_ident(); id && scope.contains(id->text)) found = true;
+    if (const Token* id = ty.path.as_ident(); id && scope.contains(scope.pool().text(*id))) found = true;
   }
   // Types nest no deeper than the parser allows, so this recursion is bounded.
   for (const syntax::PathSegment& seg : ty.path.segments) {
@@ -37,7 +37,7 @@ void crawl(const ParamsInScope& scope, const syntax::Type& grouped, bool& found)
 
 namespace {
 
-std::uint64_t fnv1a(std::string_view s) {
+std::uint64_t fnv1a(Str s) {
   std::uint64_t h = 1469598103934665603ull;
   for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
   return h;
@@ -46,7 +46,7 @@ std::uint64_t fnv1a(std::string_view s) {
 }  // namespace
 
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
-  std::string key = print(ty);
+  String key = print(ty);
   std::uint64_t hash = fnv1a(key);
   Entry* entry = nullptr;
   for (Entry& e : entries_) {
@@ -56,14 +56,14 @@ void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
     }
   }
   if (!entry) {
-    entries_.push_back(Entry{std::move(key), hash, ty, {}, {}});
+    entries_.push_back(Entry{move(key), hash, ty, {}, {}});
     entry = &entries_.back();
   }
   Entry* it = entry;
-  std::string printed = print(bound);
-  for (const std::string& p : it->printed)
+  String printed = print(bound);
+  for (const String& p : it->printed)
     if (p == printed) return;
-  it->printed.push_back(std::move(printed));
+  it->printed.push_back(move(printed));
   if (!it->bounds.empty()) it->bounds.punct('+');
   it->bounds.append(bound);
 }
@@ -75,7 +75,7 @@ syntax::WhereClause InferredBounds::augment_where_clause(const syntax::Generics&
     TokenStream predicate = e.ty;
     predicate.punct(':');
     predicate.append(e.bounds);
-    w.push(std::move(predicate));
+    w.push(move(predicate));
   }
   return w;
 }

@@ -2,11 +2,6 @@
 // implementations.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "syntax.hpp"
 #include "token.hpp"
 
@@ -15,14 +10,17 @@ namespace varrow {
 // The names of an item's type parameters (lifetimes and consts excluded).
 class ParamsInScope {
  public:
-  explicit ParamsInScope(const syntax::Generics& generics);
+  // `pool` holds the text of the item's tokens.
+  ParamsInScope(const TextPool& pool, const syntax::Generics& generics);
+  [[nodiscard]] const TextPool& pool() const { return *pool_; }
   // Whether the type mentions one of the parameters, looking through path
   // arguments only (not references, tuples, arrays, qualified selves...).
   [[nodiscard]] bool intersects(const syntax::Type& ty) const;
-  [[nodiscard]] bool contains(std::string_view name) const;
+  [[nodiscard]] bool contains(Str name) const;
 
  private:
-  std::vector<std::string_view> names_;
+  const TextPool* pool_;
+  Vec<Str> names_;
 };
 
 void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found);
@@ -37,13 +35,13 @@ class InferredBounds {
 
  private:
   struct Entry {
-    std::string key;
+    String key;
     std::uint64_t hash = 0;
     TokenStream ty;
-    std::vector<std::string> printed;  // the bounds recorded, printed
+    Vec<String> printed;  // the bounds recorded, printed
     TokenStream bounds;                // `bound + bound + ...`
   };
-  std::vector<Entry> entries_;  // in first-insertion order
+  Vec<Entry> entries_;  // in first-insertion order
 };
 
 }  // namespace varrow

@@ -15,8 +15,8 @@
 
 namespace varrow {
 
-std::optional<ByteRange> SourceMap::range(Span s) const {
-  if (s.id == 0 || s.id > ranges.size()) return std::nullopt;
+Optional<ByteRange> SourceMap::range(Span s) const {
+  if (s.id == 0 || s.id > ranges.size()) return nullopt;
   return ranges[s.id - 1];
 }
 
@@ -56,7 +56,7 @@ constexpr bool is_punct_char(u8 c) {
 // Appends `text` as the body of a string literal, escaping the way Rust's
 // `char::escape_debug` does for ASCII; other bytes are copied unchanged.
 // A CR LF pair counts as one line break, as it does in Rust source.
-void append_escaped(std::string& out, std::string_view text) {
+void append_escaped(String& out, Str text) {
   constexpr char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<u8>(text[i]);
@@ -97,8 +97,11 @@ struct OpenGroup {
 
 class Lexer {
  public:
-  Lexer(std::string_view src, std::uint32_t max_depth, Lexed& out)
+  Lexer(Str src, std::uint32_t max_depth, Lexed& out)
       : src_(src), max_depth_(max_depth), out_(out) {}
+  ~Lexer() = default;
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
 
   void run();
 
@@ -119,18 +122,20 @@ class Lexer {
     return id_start_at(i) ? ident_end(i) : i;
   }
 
-  bool fail(std::string message, std::size_t offset);
+  bool fail(String message, std::size_t offset);
   Span new_span(std::size_t begin, std::size_t end);
 
-  void emit_ident(std::size_t begin, std::size_t end);
-  void emit_literal(std::size_t begin, std::size_t end);
+  // An identifier or literal whose text is the source's [begin, end).
+  void emit_text(Kind kind, std::size_t begin, std::size_t end);
+  void emit_ident(std::size_t begin, std::size_t end) { emit_text(Kind::Ident, begin, end); }
+  void emit_literal(std::size_t begin, std::size_t end) { emit_text(Kind::Literal, begin, end); }
   void emit_punct(std::size_t at_offset, Spacing spacing);
 
   bool open_group(Delimiter d);
   bool close_group(Delimiter d);
   bool line_comment();
   bool block_comment();
-  bool doc_comment(std::size_t begin, std::size_t end, bool inner, std::string_view text);
+  bool doc_comment(std::size_t begin, std::size_t end, bool inner, Str text);
   bool quote();
   bool quoted_string(std::size_t begin, std::size_t quote_at);
   bool raw_string(std::size_t begin, std::size_t r_at);
@@ -138,11 +143,12 @@ class Lexer {
   bool number();
   bool word();
 
-  std::string_view src_;
+  Str src_;
+  std::uint32_t base_ = 0;  // where the source starts in the pool
   std::size_t pos_ = 0;
   std::uint32_t max_depth_;
   Lexed& out_;
-  std::vector<OpenGroup> stack_;
+  Vec<OpenGroup> stack_;
 };
 
 // Rust also accepts U+0085, U+200E, U+200F, U+2028 and U+2029 as whitespace.
@@ -170,8 +176,8 @@ std::size_t Lexer::utf8_len(std::size_t i) const {
   return n;
 }
 
-bool Lexer::fail(std::string message, std::size_t offset) {
-  if (!out_.error) out_.error = LexError{std::move(message), static_cast<std::uint32_t>(offset)};
+bool Lexer::fail(String message, std::size_t offset) {
+  if (!out_.error) out_.error = LexError{move(message), static_cast<std::uint32_t>(offset)};
   return false;
 }
 
@@ -180,12 +186,14 @@ Span Lexer::new_span(std::size_t begin, std::size_t end) {
   return Span{static_cast<std::uint32_t>(out_.map.ranges.size())};
 }
 
-void Lexer::emit_ident(std::size_t begin, std::size_t end) {
-  out_.tokens.ident(src_.substr(begin, end - begin), new_span(begin, end));
-}
-
-void Lexer::emit_literal(std::size_t begin, std::size_t end) {
-  out_.tokens.literal(src_.substr(begin, end - begin), new_span(begin, end));
+void Lexer::emit_text(Kind kind, std::size_t begin, std::size_t end) {
+  const Span span = new_span(begin, end);
+  Token& t = out_.tokens.toks.emplace_back();
+  t.kind = kind;
+  t.pool = out_.tokens.pool->tag();
+  t.span = span;
+  t.w0 = base_ + static_cast<std::uint32_t>(begin);
+  t.w1 = static_cast<std::uint32_t>(end - begin);
 }
 
 void Lexer::emit_punct(std::size_t offset, Spacing spacing) {
@@ -197,6 +205,7 @@ void Lexer::run() {
     fail("input is too large", 0);
     return;
   }
+  base_ = out_.tokens.pool->add(src_);
   auto& starts = out_.map.line_starts;
   starts.push_back(0);
   for (std::size_t i = 0; i < src_.size(); ++i)
@@ -251,7 +260,8 @@ void Lexer::run() {
   }
   if (ok && !stack_.empty()) {
     const OpenGroup& g = stack_.back();
-    ok = fail(std::string("unclosed delimiter `") + open_char(g.delim) + "`", g.offset);
+    const char o = open_char(g.delim);
+    ok = fail(cat({"unclosed delimiter `", Str(&o, 1), "`"}), g.offset);
   }
   if (!ok) {
     // A partial stream would hold groups without a Close; hand back none.
@@ -262,7 +272,7 @@ void Lexer::run() {
 
 bool Lexer::open_group(Delimiter d) {
   if (stack_.size() >= max_depth_)
-    return fail("delimiters nested deeper than " + std::to_string(max_depth_) + " levels", pos_);
+    return fail(cat({"delimiters nested deeper than ", decimal(max_depth_), " levels"}), pos_);
   // The group's three ids are taken together when it opens; the whole group's
   // and the close delimiter's ranges are completed when it closes.
   const Span whole = new_span(pos_, pos_ + 1);
@@ -275,14 +285,15 @@ bool Lexer::open_group(Delimiter d) {
 }
 
 bool Lexer::close_group(Delimiter d) {
-  if (stack_.empty())
-    return fail(std::string("unexpected closing delimiter `") + close_char(d) + "`", pos_);
+  const char c = close_char(d);
+  if (stack_.empty()) return fail(cat({"unexpected closing delimiter `", Str(&c, 1), "`"}), pos_);
   const OpenGroup g = stack_.back();
-  if (g.delim != d)
-    return fail(std::string("mismatched closing delimiter `") + close_char(d) + "`: the open `" +
-                    open_char(g.delim) + "` at byte " + std::to_string(g.offset) +
-                    " expects `" + close_char(g.delim) + "`",
+  if (g.delim != d) {
+    const char o = open_char(g.delim), e = close_char(g.delim);
+    return fail(cat({"mismatched closing delimiter `", Str(&c, 1), "`: the open `", Str(&o, 1), "` at byte ",
+                     decimal(g.offset), " expects `", Str(&e, 1), "`"}),
                 pos_);
+  }
   stack_.pop_back();
   auto& ranges = out_.map.ranges;
   const auto end = static_cast<std::uint32_t>(pos_);
@@ -296,7 +307,7 @@ bool Lexer::close_group(Delimiter d) {
 bool Lexer::line_comment() {
   const std::size_t begin = pos_;
   std::size_t end = src_.find('\n', begin);
-  if (end == std::string_view::npos) end = src_.size();
+  if (end == Str::npos) end = src_.size();
   pos_ = end;
   // `///` is an outer doc comment and `//!` an inner one; `////` and more
   // slashes are plain comments.
@@ -304,7 +315,7 @@ bool Lexer::line_comment() {
   const bool inner = third == '!';
   const bool outer = third == '/' && at(begin + 3) != '/';
   if (!inner && !outer) return true;
-  std::string_view text = src_.substr(begin + 3, end - (begin + 3));
+  Str text = src_.substr(begin + 3, end - (begin + 3));
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   std::size_t comment_end = end;
   if (comment_end > begin && src_[comment_end - 1] == '\r') --comment_end;
@@ -340,9 +351,9 @@ bool Lexer::block_comment() {
 
 // `#[doc = "text"]`, or `#![doc = "text"]` for an inner comment; every token
 // gets its own span id, all covering the comment.
-bool Lexer::doc_comment(std::size_t begin, std::size_t end, bool inner, std::string_view text) {
+bool Lexer::doc_comment(std::size_t begin, std::size_t end, bool inner, Str text) {
   if (stack_.size() >= max_depth_)
-    return fail("delimiters nested deeper than " + std::to_string(max_depth_) + " levels", begin);
+    return fail(cat({"delimiters nested deeper than ", decimal(max_depth_), " levels"}), begin);
   TokenStream& ts = out_.tokens;
   ts.punct('#', Spacing::Alone, new_span(begin, end));
   if (inner) ts.punct('!', Spacing::Alone, new_span(begin, end));
@@ -352,7 +363,7 @@ bool Lexer::doc_comment(std::size_t begin, std::size_t end, bool inner, std::str
   const std::size_t handle = ts.open(Delimiter::Bracket, whole, open, close);
   ts.ident("doc", new_span(begin, end));
   ts.punct('=', Spacing::Alone, new_span(begin, end));
-  std::string lit;
+  String lit;
   lit.reserve(text.size() + 2);
   lit += '"';
   append_escaped(lit, text);
@@ -522,7 +533,7 @@ bool Lexer::number() {
       eat_digits(false);
     }
   }
-  if (is_float && base) return fail(std::string(base) + " float literal is not supported", begin);
+  if (is_float && base) return fail(cat({base, " float literal is not supported"}), begin);
   pos_ = suffix_end(i);
   emit_literal(begin, pos_);
   return true;
@@ -556,9 +567,17 @@ bool Lexer::word() {
 
 }  // namespace
 
-Lexed lex(std::string_view source, std::uint32_t max_depth) {
+Lexed lex(TextPool& pool, Str source, std::uint32_t max_depth) {
   Lexed out;
+  out.tokens.pool = &pool;
   Lexer(source, max_depth, out).run();
+  return out;
+}
+
+Lexed lex(Str source, std::uint32_t max_depth) {
+  Box<TextPool> pool(new TextPool(source.size() + 64));
+  Lexed out = lex(*pool, source, max_depth);
+  out.own_pool = move(pool);
   return out;
 }
 

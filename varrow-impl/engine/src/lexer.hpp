@@ -2,12 +2,6 @@
 // tests and the fuzzers; the compiler hands the derive tokens, not text.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "token.hpp"
 
 namespace varrow {
@@ -23,22 +17,23 @@ struct LineCol {
 // Where each span id of one lexed text points: span id k covers ranges[k - 1].
 // Span 0 (the call site) has no range.
 struct SourceMap {
-  std::vector<ByteRange> ranges;
-  std::vector<std::uint32_t> line_starts;  // byte offset of each line's start
+  Vec<ByteRange> ranges;
+  Vec<std::uint32_t> line_starts;  // byte offset of each line's start
 
-  [[nodiscard]] std::optional<ByteRange> range(Span s) const;
+  [[nodiscard]] Optional<ByteRange> range(Span s) const;
   [[nodiscard]] LineCol line_col(std::uint32_t offset) const;
 };
 
 struct LexError {
-  std::string message;
+  String message;
   std::uint32_t offset = 0;  // byte offset in the source
 };
 
 struct Lexed {
+  Box<TextPool> own_pool;  // the pool of `tokens` when lex() made it
   TokenStream tokens;
   SourceMap map;
-  std::optional<LexError> error;  // set when the text is not a token stream
+  Optional<LexError> error;  // set when the text is not a token stream
 };
 
 // Every token gets a span id of its own, numbered 1, 2, ... in source order;
@@ -51,6 +46,10 @@ struct Lexed {
 // escapes or suffixes. On an error the result has no tokens and no ranges;
 // `map.line_starts` is still filled so the error offset can be shown as
 // line:column.
-Lexed lex(std::string_view source, std::uint32_t max_depth = 1024);
+//
+// The source is copied into the pool; the tokens' text refers to the copy.
+// Without a pool, the result owns one.
+Lexed lex(TextPool& pool, Str source, std::uint32_t max_depth = 1024);
+Lexed lex(Str source, std::uint32_t max_depth = 1024);
 
 }  // namespace varrow

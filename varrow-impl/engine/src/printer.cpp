@@ -1,10 +1,7 @@
 #include "printer.hpp"
 
-#include <array>
 #include <cstddef>
 #include <cstring>
-#include <string_view>
-#include <vector>
 
 // Both printers walk the flat stream in one loop; groups are tracked with an
 // explicit stack where needed, so nesting depth costs no call depth.
@@ -13,14 +10,19 @@ namespace varrow {
 namespace {
 
 bool invisible(const Token& t) {
-  return (t.kind == Kind::Open || t.kind == Kind::Close) && t.delim == Delimiter::None;
+  return (t.kind == Kind::Open || t.kind == Kind::Close) && t.delim() == Delimiter::None;
 }
 
-void append_leaf(std::string& out, const Token& t) {
+Str text_of(const TextPool* pool, const Token& t) {
+  VARROW_CHECK(pool != nullptr);
+  return pool->text(t);
+}
+
+void append_leaf(String& out, const TextPool* pool, const Token& t) {
   if (t.kind == Kind::Punct)
     out += t.ch;
   else
-    out += t.text;
+    out += text_of(pool, t);
 }
 
 // Two passes over the tokens, one to measure and one to write through a raw
@@ -28,26 +30,26 @@ void append_leaf(std::string& out, const Token& t) {
 // character at a time costs far more when the engine is built with little
 // optimisation.
 template <class Put>
-void print_with(TokenRange r, Put&& put) {
-  auto put_char = [&put](char c) { put(std::string_view(&c, 1)); };
+void print_with(const TextPool* pool, TokenRange r, Put&& put) {
+  auto put_char = [&put](char c) { put(Str(&c, 1)); };
   bool glue = true;  // no space before the next token
   for (const Token* p = r.begin; p != r.end; ++p) {
     const Token& t = *p;
     if (invisible(t)) continue;
     if (t.kind == Kind::Close) {
-      put_char(close_char(t.delim));
+      put_char(close_char(t.delim()));
       glue = false;
       continue;
     }
     if (!glue) put_char(' ');
     if (t.kind == Kind::Open) {
-      put_char(open_char(t.delim));
+      put_char(open_char(t.delim()));
       glue = true;
     } else if (t.kind == Kind::Punct) {
       put_char(t.ch);
       glue = t.joint();
     } else {
-      put(std::string_view(t.text));
+      put(text_of(pool, t));
       glue = false;
     }
   }
@@ -55,12 +57,12 @@ void print_with(TokenRange r, Put&& put) {
 
 }  // namespace
 
-std::string print(TokenRange r) {
+String print(const TextPool* pool, TokenRange r) {
   std::size_t n = 0;
-  print_with(r, [&n](std::string_view piece) { n += piece.size(); });
-  std::string out(n, '\0');
+  print_with(pool, r, [&n](Str piece) { n += piece.size(); });
+  String out(n, '\0');
   char* at = out.data();
-  print_with(r, [&at](std::string_view piece) {
+  print_with(pool, r, [&at](Str piece) {
     std::memcpy(at, piece.data(), piece.size());
     at += piece.size();
   });
@@ -78,16 +80,17 @@ std::string print(TokenRange r) {
 //  - layout rules that only affect looks: line breaks, and where to glue.
 namespace {
 
-constexpr std::array<std::string_view, 36> kKeywords = {
+constexpr Str kKeywords[] = {
     "as",    "async",  "await", "box",    "break",  "const",  "continue", "dyn",   "else",
     "enum",  "extern", "for",   "if",     "impl",   "in",     "let",      "loop",  "match",
     "mod",   "move",   "mut",   "pub",    "ref",    "return", "static",   "struct", "trait",
     "type",  "unsafe", "use",   "where",  "while",  "yield",  "fn",       "macro", "union"};
 
-bool is_keyword(const Token& t) {
+bool is_keyword_token(const TextPool* pool, const Token& t) {
   if (t.kind != Kind::Ident) return false;
-  for (std::string_view k : kKeywords)
-    if (t.text == k) return true;
+  const Str text = text_of(pool, t);
+  for (Str k : kKeywords)
+    if (text == k) return true;
   return false;
 }
 
@@ -119,7 +122,7 @@ struct Frame {
 bool brace_is_inline(const Token* open, const Token* end) {
   constexpr std::uint32_t kMaxTokens = 40;
   constexpr std::size_t kMaxWidth = 60;
-  const std::uint32_t inner = open->skip > 0 ? open->skip - 1 : 0;
+  const std::uint32_t inner = open->skip() > 0 ? open->skip() - 1 : 0;
   if (inner > kMaxTokens) return false;
   std::size_t width = 0;
   int depth = 0;
@@ -128,21 +131,21 @@ bool brace_is_inline(const Token* open, const Token* end) {
     if (p->is_punct(';') && depth == 0) return false;
     if (p->kind == Kind::Open) ++depth;
     if (p->kind == Kind::Close) --depth;
-    width += p->kind == Kind::Ident || p->kind == Kind::Literal ? p->text.size() : 1;
+    width += p->has_text() ? p->text_size() : 1;
   }
   return width <= kMaxWidth;
 }
 
 class Pretty {
  public:
-  explicit Pretty(TokenRange r) : b_(r.begin), e_(r.end) {
+  Pretty(const TextPool* pool, TokenRange r) : pool_(pool), b_(r.begin), e_(r.end) {
     Frame root;
     root.break_after_semi = true;
     frames_.push_back(root);
     out_.reserve(r.size() * 5);
   }
 
-  std::string run();
+  String run();
 
  private:
   [[nodiscard]] const Token* next_visible(const Token* p) const {
@@ -151,12 +154,15 @@ class Pretty {
     return p == e_ ? nullptr : p;
   }
   [[nodiscard]] Sep decide(const Token& t, const Token* next) const;
+  [[nodiscard]] bool is_keyword(const Token& t) const { return is_keyword_token(pool_, t); }
+  [[nodiscard]] bool is_word(const Token& t, Str w) const { return t.is_ident() && text_of(pool_, t) == w; }
   void emit(const Token& t, Sep sep);
 
+  const TextPool* pool_;
   const Token* b_;
   const Token* e_;
-  std::string out_;
-  std::vector<Frame> frames_;
+  String out_;
+  Vec<Frame> frames_;
   std::size_t indent_ = 0;
 
   // The previous visible token and what it left behind.
@@ -194,18 +200,19 @@ Sep Pretty::decide(const Token& t, const Token* next) const {
   if (block_close_) {
     if (t.kind == Kind::Close) return Sep::Glue;
     if (t.is_punct(',') || t.is_punct(';') || t.is_punct('.') || t.is_punct('?')) return Sep::Glue;
-    if (t.is_ident("else")) return Sep::Space;
+    if (is_word(t, "else")) return Sep::Space;
     return root_block_close_ ? Sep::BlankLine : Sep::Newline;
   }
   // `A => {} B => ...`: what follows a short brace group in a block starts a
   // line of its own.
-  if (inline_close_ && top.break_after_semi && t_word && !t.is_ident("else")) return Sep::Newline;
+  if (inline_close_ && top.break_after_semi && t_word && !is_word(t, "else")) return Sep::Newline;
   if (p_punct && t_punct && t.ch != '\'') return Sep::Space;
   if (p_word && t_word) return Sep::Space;
   if (p.kind == Kind::Ident && (t.is_punct('\'') || t.is_punct('#'))) return Sep::Space;
-  if (p.kind == Kind::Literal && t.is_punct('.') && !p.text.empty()) {
-    const char first = p.text.front();
-    const char last = p.text.back();
+  if (p.kind == Kind::Literal && t.is_punct('.') && p.text_size() != 0) {
+    const Str text = text_of(pool_, p);
+    const char first = text[0];
+    const char last = text.back();
     const bool number = first >= '0' && first <= '9';
     // The lexer takes `1.` as a float unless `..` or an identifier follows.
     const bool keeps_integer = last != '.' && next &&
@@ -234,12 +241,12 @@ Sep Pretty::decide(const Token& t, const Token* next) const {
   if (t.is_open(Delimiter::Bracket) && (p.is_punct('#') || (attr_stage_ == 2 && p.is_punct('!'))))
     return Sep::Glue;
   if (t.is_open(Delimiter::Parenthesis) || t.is_open(Delimiter::Bracket)) {
-    if (p.kind == Kind::Ident && (!is_keyword(p) || p.text == "fn")) return Sep::Glue;
+    if (p.kind == Kind::Ident && (!is_keyword(p) || is_word(p, "fn"))) return Sep::Glue;
     if (p.kind == Kind::Close || generic_close_) return Sep::Glue;
   }
   const bool compares = t.joint() && next && next->is_punct('=');  // `<=`, `>=`
   if (t.is_punct('<') && !compares && p.kind == Kind::Ident &&
-      (!is_keyword(p) || p.text == "impl" || p.text == "for" || p.text == "fn"))
+      (!is_keyword(p) || is_word(p, "impl") || is_word(p, "for") || is_word(p, "fn")))
     return Sep::Glue;
   if (t.is_punct('>') && !compares && top.angles > 0) return Sep::Glue;
   return Sep::Space;
@@ -257,15 +264,15 @@ void Pretty::emit(const Token& t, Sep sep) {
   }
   const bool line_start = out_.empty() || sep == Sep::Newline || sep == Sep::BlankLine;
   if (t.kind == Kind::Open)
-    out_ += open_char(t.delim);
+    out_ += open_char(t.delim());
   else if (t.kind == Kind::Close)
-    out_ += close_char(t.delim);
+    out_ += close_char(t.delim());
   else
-    append_leaf(out_, t);
+    append_leaf(out_, pool_, t);
   at_line_start_ = line_start;
 }
 
-std::string Pretty::run() {
+String Pretty::run() {
   for (const Token* cur = b_; cur != e_; ++cur) {
     const Token& t = *cur;
     if (invisible(t)) continue;
@@ -292,8 +299,8 @@ std::string Pretty::run() {
     switch (t.kind) {
       case Kind::Open: {
         Frame f;
-        f.delim = t.delim;
-        if (t.delim == Delimiter::Brace) {
+        f.delim = t.delim();
+        if (t.delim() == Delimiter::Brace) {
           f.inline_brace = brace_is_inline(cur, e_);
           f.block = !f.inline_brace;
           f.break_after_semi = f.break_after_comma = f.block;
@@ -302,7 +309,7 @@ std::string Pretty::run() {
             break_after = true;
           }
         }
-        f.attr = t.delim == Delimiter::Bracket && attr_stage_ != 0;
+        f.attr = t.delim() == Delimiter::Bracket && attr_stage_ != 0;
         frames_.push_back(f);
         break;
       }
@@ -371,11 +378,11 @@ std::string Pretty::run() {
     lifetime_name_ = lifetime_name;
     attr_stage_ = attr_stage;
   }
-  return std::move(out_);
+  return move(out_);
 }
 
 }  // namespace
 
-std::string print_pretty(TokenRange r) { return Pretty(r).run(); }
+String print_pretty(const TextPool* pool, TokenRange r) { return Pretty(pool, r).run(); }
 
 }  // namespace varrow

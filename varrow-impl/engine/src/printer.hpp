@@ -1,7 +1,6 @@
 // Token stream -> text.
 #pragma once
 
-#include <string>
 
 #include "token.hpp"
 
@@ -12,15 +11,17 @@ namespace varrow {
 // delimiters (an invisible group prints only its contents). Two streams that
 // differ only in spacing, comments or spans print alike, so this form serves
 // as a map key and for comparing types.
-std::string print(TokenRange r);
-inline std::string print(const TokenStream& s) { return print(s.range()); }
+// The text of identifiers and literals comes from `pool` (may be null for a
+// run with neither).
+String print(const TextPool* pool, TokenRange r);
+inline String print(const TokenStream& s) { return print(s.pool, s.range()); }
 
 // Readable Rust for people: line breaks after `;` and around braces,
 // indentation by nesting, no space before `,` `;` `.` or after `.`, `::`.
 // Lexing the result gives back the same tokens, spacing included; where
 // a nicer layout would change them, the tokens win (`a? .b` for an alone
 // `?`). No trailing newline.
-std::string print_pretty(TokenRange r);
-inline std::string print_pretty(const TokenStream& s) { return print_pretty(s.range()); }
+String print_pretty(const TextPool* pool, TokenRange r);
+inline String print_pretty(const TokenStream& s) { return print_pretty(s.pool, s.range()); }
 
 }  // namespace varrow

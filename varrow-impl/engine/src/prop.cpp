@@ -4,13 +4,13 @@
 
 namespace varrow {
 
-const Field* from_field(const std::vector<Field>& fields) {
+const Field* from_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.from) return &f;
   return nullptr;
 }
 
-const Field* source_field(const std::vector<Field>& fields) {
+const Field* source_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.from || f.attrs.source) return &f;
   for (const Field& f : fields)
@@ -18,7 +18,7 @@ const Field* source_field(const std::vector<Field>& fields) {
   return nullptr;
 }
 
-const Field* backtrace_field(const std::vector<Field>& fields) {
+const Field* backtrace_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.backtrace) return &f;
   for (const Field& f : fields)
@@ -32,11 +32,11 @@ const Field* distinct_backtrace_field(const Field& backtrace, const Field* from)
   return &backtrace;
 }
 
-bool type_is_backtrace(const syntax::Type& grouped) {
+bool type_is_backtrace(const TextPool& pool, const syntax::Type& grouped) {
   const syntax::Type& ty = syntax::ungrouped(grouped);
   if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return false;
   const syntax::PathSegment& last = ty.path.segments.back();
-  return last.ident->text == "Backtrace" && last.args_empty();
+  return pool.text_is(*last.ident, "Backtrace") && last.args_empty();
 }
 
 bool same_member(const Member& a, const Member& b) {
@@ -44,7 +44,6 @@ bool same_member(const Member& a, const Member& b) {
   return a.is_named() ? a.ident == b.ident : a.index == b.index;
 }
 
-bool Field::is_backtrace() const { return type_is_backtrace(*ty); }
 
 Span Field::source_span() const {
   if (attrs.source) return attrs.source->single_ident->span;
@@ -54,7 +53,7 @@ Span Field::source_span() const {
 
 namespace {
 
-const Field* distinct(const std::vector<Field>& fields) {
+const Field* distinct(const Vec<Field>& fields) {
   const Field* bt = backtrace_field(fields);
   return bt ? distinct_backtrace_field(*bt, from_field(fields)) : nullptr;
 }

@@ -1,7 +1,6 @@
 #include "quote.hpp"
 
 #include "lexer.hpp"
-#include "syntax.hpp"
 
 namespace varrow {
 
@@ -10,80 +9,101 @@ namespace {
 // punctuation character, which no lexed identifier carries.
 constexpr char kHoleMark = '#';
 // Templates are short Rust snippets; their groups nest only a few deep.
-constexpr std::size_t kMaxTemplateDepth = 16;
+constexpr std::uint32_t kMaxTemplateDepth = 16;
 }  // namespace
 
-Template::Template(std::string_view text) {
-  Lexed lexed = lex(text, kMaxTemplateDepth);
+Template::Template(Str text) {
+  TextPool pool(text.size());
+  Lexed lexed = lex(pool, text, kMaxTemplateDepth);
   VARROW_CHECK(!lexed.error);
-  const std::vector<Token>& in = lexed.tokens.toks;
-  // Rebuild the stream without the lexer's span ids, turning `#name` into a
-  // single marked identifier.
-  std::vector<std::size_t> open;
+  const Vec<Token>& in = lexed.tokens.toks;
+  toks_.reserve(in.size());
+  // Copy the tokens without the lexer's span ids, with their text in text_,
+  // turning `#name` into a single marked identifier.
+  auto push_text = [&](const Token& t) {
+    const Str s = pool.text(t);
+    Token& c = toks_.emplace_back();
+    c.kind = t.kind;
+    c.w0 = static_cast<std::uint32_t>(text_.size());
+    c.w1 = static_cast<std::uint32_t>(s.size());
+    text_.append(s);
+    return &c;
+  };
   for (std::size_t i = 0; i < in.size(); ++i) {
     const Token& t = in[i];
     switch (t.kind) {
       case Kind::Open:
-        open.push_back(toks_.open(t.delim));
+      case Kind::Close: {
+        Token& c = toks_.emplace_back();
+        c.kind = t.kind;
+        c.ch = t.ch;
         break;
-      case Kind::Close:
-        toks_.close(open.back());
-        open.pop_back();
-        break;
+      }
       case Kind::Punct:
         if (t.ch == '#' && i + 1 < in.size() && in[i + 1].is_ident()) {
           // Punctuation before a hole is not joined to what the hole holds.
-          if (!toks_.toks.empty() && toks_.toks.back().kind == Kind::Punct) toks_.toks.back().spacing = Spacing::Alone;
-          toks_.ident(in[i + 1].text);
-          toks_.toks.back().ch = kHoleMark;
+          if (!toks_.empty() && toks_.back().kind == Kind::Punct) toks_.back().flags = 0;
+          push_text(in[i + 1])->ch = kHoleMark;
           ++i;
         } else {
-          toks_.punct(t.ch, t.spacing);
+          Token& c = toks_.emplace_back();
+          c.kind = Kind::Punct;
+          c.ch = t.ch;
+          c.flags = t.flags & Token::kJoint;
         }
         break;
       case Kind::Ident:
-        toks_.ident(t.text);
-        break;
       case Kind::Literal:
-        toks_.literal(t.text);
+        push_text(t);
         break;
     }
   }
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
+  VARROW_CHECK(out.pool != nullptr);
+  const std::uint32_t base = out.pool->add_once(this, text_);
+  const std::uint8_t tag = out.pool->tag();
   std::size_t extra = toks_.size();
   for (const Hole& h : holes) extra += h.tokens.size();
-  std::size_t need = out.toks.size() + extra;
-  if (need > out.toks.capacity()) out.toks.reserve(need > 2 * out.toks.capacity() ? need : 2 * out.toks.capacity());
+  Vec<Token>& o = out.toks;
+  const std::size_t need = o.size() + extra;
+  if (need > o.capacity()) o.reserve(need > 2 * o.capacity() ? need : 2 * o.capacity());
   std::size_t open[kMaxTemplateDepth + 1];
   std::size_t depth = 0;
-  for (const Token& t : toks_.toks) {
+  for (const Token& t : toks_) {
     switch (t.kind) {
       case Kind::Open:
-        open[depth++] = out.open(t.delim, span);
+        open[depth++] = out.open(t.delim(), span);
         break;
       case Kind::Close:
         out.close(open[--depth]);
         break;
       case Kind::Ident:
+      case Kind::Literal:
         if (t.ch == kHoleMark) {
+          const Str name(text_.data() + t.w0, t.w1);
           for (const Hole& h : holes)
-            if (h.name == t.text) {
+            if (h.name == name) {
+              VARROW_CHECK(h.pool == nullptr || h.pool == out.pool);
               if (h.write) h.write(h.fn, out);
               else out.append(h.tokens);
               break;
             }
         } else {
-          out.ident(t.text, span);
+          Token c = t;
+          c.pool = tag;
+          c.span = span;
+          c.w0 += base;
+          o.push_back(c);
         }
         break;
-      case Kind::Punct:
-        out.punct(t.ch, t.spacing, span);
+      case Kind::Punct: {
+        Token c = t;
+        c.span = span;
+        o.push_back(c);
         break;
-      case Kind::Literal:
-        out.literal(t.text, span);
-        break;
+      }
     }
   }
 }

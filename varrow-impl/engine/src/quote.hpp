@@ -4,8 +4,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <string_view>
-#include <utility>
 
 #include "token.hpp"
 
@@ -14,15 +12,17 @@ namespace varrow {
 // What fills one hole: tokens, or a function that writes them straight into
 // the output (so that large pieces are built in place, not copied).
 struct Hole {
-  std::string_view name;
+  Str name;
   TokenRange tokens;
+  const TextPool* pool = nullptr;  // of `tokens`, when known
   void (*write)(const void* fn, TokenStream& out) = nullptr;
   const void* fn = nullptr;
 
-  Hole(std::string_view n, TokenRange t) : name(n), tokens(t) {}
-  Hole(std::string_view n, const TokenStream& s) : name(n), tokens(s.range()) {}
-  template <class F, class = decltype(std::declval<const F&>()(std::declval<TokenStream&>()))>
-  Hole(std::string_view n, const F& f)
+  Hole(Str n, TokenRange t) : name(n), tokens(t) {}
+  Hole(Str n, const TokenStream& s) : name(n), tokens(s.range()), pool(s.pool) {}
+  template <class F>
+    requires requires(const F& f, TokenStream& out) { f(out); }
+  Hole(Str n, const F& f)
       : name(n), write([](const void* p, TokenStream& out) { (*static_cast<const F*>(p))(out); }), fn(&f) {}
 };
 
@@ -30,14 +30,22 @@ class Template {
  public:
   // `text` must lex; `#` followed by an identifier is a hole, any other `#`
   // is an ordinary token (so `#[allow(...)]` stays an attribute).
-  explicit Template(std::string_view text);
+  explicit Template(Str text);
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
 
   // Appends the template to `out`, holes replaced by the tokens given for
-  // their names (a name given no tokens, or not given, emits nothing).
+  // their names (a name given no tokens, or not given, emits nothing). The
+  // template's text enters the pool of `out` the first time it is emitted
+  // there.
   void emit(TokenStream& out, std::initializer_list<Hole> holes = {}, Span span = kCallSite) const;
 
  private:
-  TokenStream toks_;  // holes are kept as an Ident token with `hole` set
+  // The tokens with their text in text_ (offsets from 0) and no spans; a
+  // hole is an Ident token with `ch` set to the hole mark. A group's Open
+  // and Close keep their distance as lexed, which holes change.
+  Vec<Token> toks_;
+  String text_;
 };
 
 }  // namespace varrow

@@ -1,9 +1,7 @@
 #include "scan_expr.hpp"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace varrow {
 
@@ -50,15 +48,15 @@ inline constexpr std::size_t kTableCount = static_cast<std::size_t>(Table::Retur
 
 struct Row {
   Test test;
-  std::string_view text;  // Word, Symbol
+  Str text;  // Word, Symbol
   Act act;
   Table next;  // Goto
 };
 
 constexpr Row go(Test t, Table next) { return {t, {}, Act::Goto, next}; }
-constexpr Row word(std::string_view w, Table next) { return {Test::Word, w, Act::Goto, next}; }
-constexpr Row sym(std::string_view s, Table next) { return {Test::Symbol, s, Act::Goto, next}; }
-constexpr Row word_opens(std::string_view w) { return {Test::Word, w, Act::Open, Table::Init}; }
+constexpr Row word(Str w, Table next) { return {Test::Word, w, Act::Goto, next}; }
+constexpr Row sym(Str s, Table next) { return {Test::Symbol, s, Act::Goto, next}; }
+constexpr Row word_opens(Str w) { return {Test::Word, w, Act::Open, Table::Init}; }
 constexpr Row closes(Test t) { return {t, {}, Act::Close, Table::Postfix}; }
 constexpr Row accepts(Test t) { return {t, {}, Act::Accept, Table::Init}; }
 
@@ -268,7 +266,7 @@ struct TableDef {
 };
 
 // Indexed by Table; each entry names itself so a misplaced one fails the build.
-constexpr std::array<TableDef, kTableCount> kTables = {{
+constexpr TableDef kTables[] = {
     {T::Init, kInit},
     {T::Attribute, kAttribute},
     {T::Label, kLabel},
@@ -295,23 +293,24 @@ constexpr std::array<TableDef, kTableCount> kTables = {{
     {T::Raw, kRaw},
     {T::Reference, kReference},
     {T::Return, kReturn},
-}};
+};
+static_assert(countof(kTables) == kTableCount);
 
 constexpr std::size_t idx(Table t) { return static_cast<std::size_t>(t); }
 
 // Tried in this order, so that the longer forms win.
-constexpr std::array<std::string_view, 28> kBinaryOperators = {
+constexpr Str kBinaryOperators[] = {
     "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",  "^",   "&",   "|",  "<",  ">",
 };
 
 // --- Checks of the tables, made by the compiler.
 
-static_assert(std::size(kInit) == 28 && std::size(kPostfix) == 10 && std::size(kPattern) == 15 &&
-              std::size(kRange) == 6 && std::size(kClosure) == 6);
+static_assert(countof(kInit) == 28 && countof(kPostfix) == 10 && countof(kPattern) == 15 &&
+              countof(kRange) == 6 && countof(kClosure) == 6);
 
 constexpr bool tables_in_place() {
-  for (std::size_t i = 0; i < kTables.size(); ++i)
+  for (std::size_t i = 0; i < kTableCount; ++i)
     if (idx(kTables[i].id) != i || kTables[i].rows.empty()) return false;
   return true;
 }
@@ -359,7 +358,7 @@ constexpr Table target(const Row& r) {
 // Following only rows that may consume nothing, every path ends: the scan
 // consumes a token or finishes within kTableCount steps.
 constexpr bool no_idle_cycle() {
-  std::array<bool, kTableCount> ends{};  // every idle path from here ends
+  bool ends[kTableCount] = {};  // every idle path from here ends
   for (std::size_t round = 0; round <= kTableCount; ++round) {
     for (const TableDef& t : kTables) {
       bool all = true;
@@ -399,7 +398,7 @@ Expected<bool> Scan::matches(const Row& r) {
     case Test::AnyToken:
       return in.next_tree() != nullptr;
     case Test::BinaryOperator:
-      for (std::string_view op : kBinaryOperators) {
+      for (Str op : kBinaryOperators) {
         if (in.peek_puncts(op)) {
           in.skip_puncts(op.size());
           return true;
@@ -455,11 +454,11 @@ Expected<bool> Scan::matches(const Row& r) {
   return false;
 }
 
-bool is_expr_keyword(std::string_view w) {
-  static constexpr std::array<std::string_view, 23> kWords = {
+bool is_expr_keyword(Str w) {
+  static constexpr Str kWords[] = {
       "Self", "async", "box",    "break", "const", "continue", "crate", "false",  "for",   "if",    "let",   "loop",
       "match", "move", "return", "self",  "static", "super",   "true",  "try",    "unsafe", "while", "yield"};
-  for (std::string_view k : kWords)
+  for (Str k : kWords)
     if (k == w) return true;
   return false;
 }
@@ -472,11 +471,14 @@ bool can_begin_expr(const ParseStream& in) {
   if (raw->is_open()) return true;
   const Token* t = in.peek_seen();
   if (t->is_literal()) return true;
-  if (t->is_ident()) return !is_keyword(t->text) || is_expr_keyword(t->text);
+  if (t->is_ident()) {
+    const Str text = in.text(t);
+    return !is_keyword(text) || is_expr_keyword(text);
+  }
   if (in.peek_lifetime()) return true;  // a label: `'a: loop {}`
   if (in.peek_puncts("..") || in.peek_puncts("::")) return true;
-  static constexpr std::string_view kPrefix = "!-*&|<#";
-  return t->kind == Kind::Punct && kPrefix.find(t->ch) != std::string_view::npos;
+  static constexpr Str kPrefix = "!-*&|<#";
+  return t->kind == Kind::Punct && kPrefix.find(t->ch) != Str::npos;
 }
 
 Status scan_expr(ParseStream& in) {

@@ -1,6 +1,5 @@
 #include "syntax.hpp"
 
-#include <array>
 #include <cstring>
 
 #include "bisect.hpp"
@@ -21,29 +20,19 @@ void Error::to_compile_error(TokenStream& out) const {
   out.close(g);
 }
 
-Error error_at(Span s, std::string message) { return Error{std::move(message), s, s}; }
+Error error_at(Span s, String message) { return Error{move(message), s, s}; }
 
-Error error_spanning(TokenRange node, std::string message) {
-  return Error{std::move(message), range_first_span(node), range_last_span(node)};
-}
-
-[[noreturn]] void internal_fault(const char* file, int line, const char* cond) {
-  const char* base = std::strrchr(file, '/');
-  std::string what = base ? base + 1 : file;
-  what += ':';
-  what += std::to_string(line);
-  what += ": check failed: ";
-  what += cond;
-  throw InternalFault{std::move(what)};
+Error error_spanning(TokenRange node, String message) {
+  return Error{move(message), range_first_span(node), range_last_span(node)};
 }
 
 // ---------------------------------------------------------------------------
 // Words
 
-bool is_keyword(std::string_view s) {
+bool is_keyword(Str s) {
   // Sorted, so a lookup is a binary search; keyword tests run on every
   // identifier the parser peeks at.
-  static constexpr std::array<std::string_view, 52> kKeywords = {
+  static constexpr Str kKeywords[] = {
       "Self",     "abstract", "as",     "async",   "await",  "become", "box",     "break", "const",
       "continue", "crate",    "do",     "dyn",     "else",   "enum",   "extern",  "false", "final",
       "fn",       "for",      "gen",    "if",      "impl",   "in",     "let",     "loop",  "macro",
@@ -51,13 +40,13 @@ bool is_keyword(std::string_view s) {
       "self",     "static",   "struct", "super",   "trait",  "true",   "try",     "type",  "typeof",
       "unsafe",   "unsized",  "use",    "virtual", "where",  "while",  "yield"};
   static_assert([] {
-    for (std::size_t i = 1; i < kKeywords.size(); ++i)
+    for (std::size_t i = 1; i < countof(kKeywords); ++i)
       if (!(kKeywords[i - 1] < kKeywords[i])) return false;
     return true;
   }());
   if (s.size() < 2 || s.size() > 8) return false;
-  const std::size_t lo = partition_point(kKeywords.size(), [&](std::size_t i) { return kKeywords[i] < s; });
-  return lo < kKeywords.size() && kKeywords[lo] == s;
+  const std::size_t lo = partition_point(countof(kKeywords), [&](std::size_t i) { return kKeywords[i] < s; });
+  return lo < countof(kKeywords) && kKeywords[lo] == s;
 }
 
 // ---------------------------------------------------------------------------
@@ -71,30 +60,30 @@ bool is_ident_start(char c) {
 
 // Index just past the closing quote of a string-like literal starting at
 // `i` (at the opening quote or the `r` of a raw string), or npos.
-std::size_t string_end(std::string_view t, std::size_t i) {
+std::size_t string_end(Str t, std::size_t i) {
   if (i < t.size() && t[i] == 'r') {
     std::size_t j = i + 1, hashes = 0;
     while (j < t.size() && t[j] == '#') ++j, ++hashes;
-    if (j >= t.size() || t[j] != '"') return std::string_view::npos;
+    if (j >= t.size() || t[j] != '"') return Str::npos;
     for (std::size_t k = j + 1; k < t.size(); ++k) {
       if (t[k] != '"') continue;
       std::size_t h = 0;
       while (h < hashes && k + 1 + h < t.size() && t[k + 1 + h] == '#') ++h;
       if (h == hashes) return k + 1 + hashes;
     }
-    return std::string_view::npos;
+    return Str::npos;
   }
-  if (i >= t.size()) return std::string_view::npos;
+  if (i >= t.size()) return Str::npos;
   char q = t[i];
   for (std::size_t k = i + 1; k < t.size(); ++k) {
     if (t[k] == '\\') ++k;
     else if (t[k] == q) return k + 1;
   }
-  return std::string_view::npos;
+  return Str::npos;
 }
 
 // End of the digits (and fraction and exponent) of a number literal.
-std::size_t number_end(std::string_view t, bool* is_float) {
+std::size_t number_end(Str t, bool* is_float) {
   *is_float = false;
   std::size_t i = 0;
   if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) {
@@ -124,7 +113,7 @@ std::size_t number_end(std::string_view t, bool* is_float) {
   return i;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
+void append_utf8(String& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -151,7 +140,7 @@ int hex_value(char c) {
 
 }  // namespace
 
-LitKind lit_kind(std::string_view t) {
+LitKind lit_kind(Str t) {
   if (t.empty()) return LitKind::Other;
   if (t[0] == '-') return lit_kind(t.substr(1));
   char c = t[0];
@@ -164,7 +153,7 @@ LitKind lit_kind(std::string_view t) {
   if (is_digit(c)) {
     bool is_float = false;
     std::size_t end = number_end(t, &is_float);
-    std::string_view suffix = t.substr(end);
+    Str suffix = t.substr(end);
     if (suffix == "f32" || suffix == "f64" || suffix == "f16" || suffix == "f128") return LitKind::Float;
     return is_float ? LitKind::Float : LitKind::Int;
   }
@@ -172,7 +161,7 @@ LitKind lit_kind(std::string_view t) {
   return LitKind::Other;
 }
 
-std::string_view lit_suffix(std::string_view t) {
+Str lit_suffix(Str t) {
   if (!t.empty() && t[0] == '-') t.remove_prefix(1);
   if (t.empty()) return {};
   if (is_digit(t[0])) {
@@ -182,26 +171,26 @@ std::string_view lit_suffix(std::string_view t) {
   std::size_t start = 0;
   if (t[0] == 'b' || t[0] == 'c') start = 1;
   std::size_t end = string_end(t, start);
-  if (end == std::string_view::npos) return {};
+  if (end == Str::npos) return {};
   return t.substr(end);
 }
 
-std::optional<std::string> lit_str_value(std::string_view t) {
-  if (t.empty()) return std::nullopt;
+Optional<String> lit_str_value(Str t) {
+  if (t.empty()) return nullopt;
   std::size_t end = string_end(t, 0);
-  if (end == std::string_view::npos) return std::nullopt;
+  if (end == Str::npos) return nullopt;
   if (t[0] == 'r') {
     std::size_t hashes = 0;
     while (1 + hashes < t.size() && t[1 + hashes] == '#') ++hashes;
     std::size_t begin = 2 + hashes, stop = end - 1 - hashes;
-    if (stop < begin) return std::nullopt;
-    std::string out;
+    if (stop < begin) return nullopt;
+    String out;
     for (std::size_t i = begin; i < stop; ++i)
       if (!(t[i] == '\r' && i + 1 < stop && t[i + 1] == '\n')) out += t[i];
     return out;
   }
-  if (t[0] != '"') return std::nullopt;
-  std::string out;
+  if (t[0] != '"') return nullopt;
+  String out;
   for (std::size_t i = 1; i + 1 < end; ++i) {
     char c = t[i];
     if (c == '\r' && i + 1 < end - 1 && t[i + 1] == '\n') continue;
@@ -209,7 +198,7 @@ std::optional<std::string> lit_str_value(std::string_view t) {
       out += c;
       continue;
     }
-    if (++i >= end - 1) return std::nullopt;
+    if (++i >= end - 1) return nullopt;
     switch (t[i]) {
       case 'n': out += '\n'; break;
       case 'r': out += '\r'; break;
@@ -219,25 +208,25 @@ std::optional<std::string> lit_str_value(std::string_view t) {
       case '\'': out += '\''; break;
       case '"': out += '"'; break;
       case 'x': {
-        if (i + 2 >= end - 1) return std::nullopt;
+        if (i + 2 >= end - 1) return nullopt;
         int hi = hex_value(t[i + 1]), lo = hex_value(t[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
+        if (hi < 0 || lo < 0) return nullopt;
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
         break;
       }
       case 'u': {
-        if (i + 1 >= end - 1 || t[i + 1] != '{') return std::nullopt;
+        if (i + 1 >= end - 1 || t[i + 1] != '{') return nullopt;
         std::uint32_t cp = 0;
         std::size_t j = i + 2;
         int digits = 0;
         for (; j < end - 1 && t[j] != '}'; ++j) {
           if (t[j] == '_') continue;
           int v = hex_value(t[j]);
-          if (v < 0 || ++digits > 6) return std::nullopt;
+          if (v < 0 || ++digits > 6) return nullopt;
           cp = cp * 16 + static_cast<std::uint32_t>(v);
         }
-        if (j >= end - 1 || digits == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+        if (j >= end - 1 || digits == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return nullopt;
         append_utf8(out, cp);
         i = j;
         break;
@@ -251,15 +240,15 @@ std::optional<std::string> lit_str_value(std::string_view t) {
         break;
       }
       default:
-        return std::nullopt;
+        return nullopt;
     }
   }
   return out;
 }
 
-std::string make_lit_str(std::string_view value) {
+String make_lit_str(Str value) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
+  String out;
   out.reserve(value.size() + 2);
   out += '"';
   // Characters that need no escape are copied a run at a time.
@@ -305,11 +294,11 @@ std::string make_lit_str(std::string_view value) {
   return out;
 }
 
-std::optional<std::uint64_t> lit_int_value(std::string_view t) {
-  if (t.empty() || !is_digit(t[0])) return std::nullopt;
+Optional<std::uint64_t> lit_int_value(Str t) {
+  if (t.empty() || !is_digit(t[0])) return nullopt;
   bool is_float = false;
   std::size_t end = number_end(t, &is_float);
-  if (is_float) return std::nullopt;
+  if (is_float) return nullopt;
   std::uint64_t base = 10;
   std::size_t i = 0;
   if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) {
@@ -321,12 +310,12 @@ std::optional<std::uint64_t> lit_int_value(std::string_view t) {
   for (; i < end; ++i) {
     if (t[i] == '_') continue;
     int d = hex_value(t[i]);
-    if (d < 0 || static_cast<std::uint64_t>(d) >= base) return std::nullopt;
-    if (v > (UINT64_MAX - static_cast<std::uint64_t>(d)) / base) return std::nullopt;
+    if (d < 0 || static_cast<std::uint64_t>(d) >= base) return nullopt;
+    if (v > (UINT64_MAX - static_cast<std::uint64_t>(d)) / base) return nullopt;
     v = v * base + static_cast<std::uint64_t>(d);
     any = true;
   }
-  if (!any) return std::nullopt;
+  if (!any) return nullopt;
   return v;
 }
 
@@ -339,7 +328,7 @@ namespace {
 const Token* see_through(const Token* p) {
   while (p && p->is_open(Delimiter::None)) {
     const Token* inner = p + 1;
-    const Token* close = p + p->skip;
+    const Token* close = p + p->skip();
     if (inner == close || inner + tree_size(*inner) != close) break;
     p = inner;
   }
@@ -349,7 +338,7 @@ const Token* see_through(const Token* p) {
 // The identifier of a lifetime that a macro substituted as `$l:lifetime`: an
 // invisible group holding exactly `'` joint to an identifier.
 const Token* grouped_lifetime(const Token* p) {
-  if (!p || !p->is_open(Delimiter::None) || p->skip != 3) return nullptr;
+  if (!p || !p->is_open(Delimiter::None) || p->skip() != 3) return nullptr;
   return p[1].is_punct('\'') && p[1].joint() && p[2].is_ident() ? p + 2 : nullptr;
 }
 
@@ -371,7 +360,7 @@ bool ParseStream::peek_punct(char c, std::size_t n) const {
   return t && t->is_punct(c);
 }
 
-bool ParseStream::peek_puncts(std::string_view chars, std::size_t n) const {
+bool ParseStream::peek_puncts(Str chars, std::size_t n) const {
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const Token* t = peek_seen(n + i);
     if (!t || !t->is_punct(chars[i])) return false;
@@ -380,14 +369,16 @@ bool ParseStream::peek_puncts(std::string_view chars, std::size_t n) const {
   return true;
 }
 
-bool ParseStream::peek_word(std::string_view w, std::size_t n) const {
+bool ParseStream::peek_word(Str w, std::size_t n) const {
   const Token* t = peek_seen(n);
-  return t && t->is_ident(w);
+  return t && is_word(t, w);
 }
 
 bool ParseStream::peek_ident(std::size_t n) const {
   const Token* t = peek_seen(n);
-  return t && t->is_ident() && t->text != "_" && !is_keyword(t->text);
+  if (!t || !t->is_ident()) return false;
+  const Str text = this->text(t);
+  return text != "_" && !is_keyword(text);
 }
 
 bool ParseStream::peek_any_ident(std::size_t n) const {
@@ -406,7 +397,7 @@ bool ParseStream::peek_lifetime() const {
 bool ParseStream::peek_lit(std::size_t n) const {
   const Token* t = peek_seen(n);
   if (!t) return false;
-  if (t->is_literal() || t->is_ident("true") || t->is_ident("false")) return true;
+  if (t->is_literal() || is_word(t, "true") || is_word(t, "false")) return true;
   if (t->is_punct('-')) {
     const Token* u = peek_seen(n + 1);
     return u && u->is_literal();
@@ -416,7 +407,7 @@ bool ParseStream::peek_lit(std::size_t n) const {
 
 bool ParseStream::peek_lit_kind(LitKind k, std::size_t n) const {
   const Token* t = peek_seen(n);
-  return t && t->is_literal() && lit_kind(t->text) == k;
+  return t && t->is_literal() && lit_kind(text(t)) == k;
 }
 
 bool ParseStream::peek_group(Delimiter d, std::size_t n) const {
@@ -448,18 +439,18 @@ void ParseStream::skip_puncts(std::size_t n) {
 
 Expected<const Token*> ParseStream::parse_punct(char c) {
   if (peek_punct(c)) return next_seen();
-  return expected(std::string("`") + c + "`");
+  return expected(cat({"`", Str(&c, 1), "`"}));
 }
 
-Status ParseStream::parse_puncts(std::string_view chars) {
-  if (!peek_puncts(chars)) return expected("`" + std::string(chars) + "`");
+Status ParseStream::parse_puncts(Str chars) {
+  if (!peek_puncts(chars)) return expected(cat({"`", chars, "`"}));
   skip_puncts(chars.size());
   return Ok{};
 }
 
-Expected<const Token*> ParseStream::parse_word(std::string_view w) {
+Expected<const Token*> ParseStream::parse_word(Str w) {
   if (peek_word(w)) return next_seen();
-  return expected("`" + std::string(w) + "`");
+  return expected(cat({"`", w, "`"}));
 }
 
 Expected<const Token*> ParseStream::parse_ident() {
@@ -487,18 +478,18 @@ Expected<const Token*> ParseStream::parse_lit_str() {
   return expected("string literal");
 }
 
-Expected<std::pair<std::uint32_t, Span>> ParseStream::parse_index() {
+Expected<ParseStream::Index> ParseStream::parse_index() {
   if (!peek_lit_kind(LitKind::Int)) return expected("integer literal");
   const Token* t = next_seen();
-  if (!lit_suffix(t->text).empty()) return error_at(t->span, "expected unsuffixed integer");
-  auto v = lit_int_value(t->text);
+  if (!lit_suffix(text(t)).empty()) return error_at(t->span, "expected unsuffixed integer");
+  auto v = lit_int_value(text(t));
   if (!v || *v > UINT32_MAX) return error_at(t->span, "number too large to fit in target type");
-  return std::pair<std::uint32_t, Span>{static_cast<std::uint32_t>(*v), t->span};
+  return Index{static_cast<std::uint32_t>(*v), t->span};
 }
 
-Expected<ParseStream> ParseStream::parse_group(std::optional<Delimiter> d, const Token** group) {
+Expected<ParseStream> ParseStream::parse_group(Optional<Delimiter> d, const Token** group) {
   const Token* t = peek_seen(0);
-  bool ok = t && t->is_open() && (d ? t->delim == *d : t->delim != Delimiter::None);
+  bool ok = t && t->is_open() && (d ? t->delim() == *d : t->delim() != Delimiter::None);
   if (!ok) {
     switch (d.value_or(Delimiter::Parenthesis)) {
       case Delimiter::Parenthesis: return expected(d ? "parentheses" : "delimiter");
@@ -510,7 +501,7 @@ Expected<ParseStream> ParseStream::parse_group(std::optional<Delimiter> d, const
   if (depth_ + 1 > kMaxDepth) return error_at(t->span, "item is nested too deeply for #[derive(Error)]");
   next_seen();
   if (group) *group = t;
-  return nested(t + 1, t + t->skip, t->close);
+  return nested(t + 1, t + t->skip(), close_span(t));
 }
 
 Span ParseStream::span() const {
@@ -518,27 +509,27 @@ Span ParseStream::span() const {
   return t ? t->span : end_span_;
 }
 
-Error ParseStream::expected(std::string_view what) const {
-  if (empty()) return error_at(end_span_, "unexpected end of input, expected " + std::string(what));
-  return error_at(span(), "expected " + std::string(what));
+Error ParseStream::expected(Str what) const {
+  if (empty()) return error_at(end_span_, cat({"unexpected end of input, expected ", what}));
+  return error_at(span(), cat({"expected ", what}));
 }
 
-Error ParseStream::error(std::string message) const { return error_at(span(), std::move(message)); }
+Error ParseStream::error(String message) const { return error_at(span(), move(message)); }
 
 bool Lookahead::peek_lit_str() {
   if (s_.peek_lit_kind(LitKind::Str)) return true;
-  names_.emplace_back("string literal");
+  names_.push_back("string literal");
   return false;
 }
 
-bool Lookahead::peek_word(std::string_view w) {
+bool Lookahead::peek_word(Str w) {
   if (s_.peek_word(w)) return true;
-  names_.push_back("`" + std::string(w) + "`");
+  names_.push_back(cat({"`", w, "`"}));
   return false;
 }
 
 Error Lookahead::error() const {
-  std::string list;
+  String list;
   if (names_.size() <= 2) {
     for (std::size_t i = 0; i < names_.size(); ++i) list += (i ? " or " : "") + names_[i];
     list = "expected " + list;
@@ -558,17 +549,17 @@ namespace syntax {
 Status Attribute::require_path_only() const {
   switch (form) {
     case Form::Path: return Ok{};
-    case Form::List: return error_at(list->open, "unexpected token in attribute");
+    case Form::List: return error_at(open_span(list), "unexpected token in attribute");
     case Form::NameValue: return error_at(eq->span, "unexpected token in attribute");
     case Form::Other: break;
   }
   return error_spanning(path.empty() ? tokens : TokenRange{path.end, tokens.end - 1}, "unexpected token in attribute");
 }
 
-std::string Attribute::path_text() const {
-  std::string out;
+String Attribute::path_text() const {
+  String out;
   for (const Token* t = path.begin; t != path.end; ++t) {
-    if (t->is_ident()) out += t->text;
+    if (t->is_ident()) out += pool->text(*t);
     else if (t->is_punct(':')) out += ':';
   }
   return out;
@@ -577,20 +568,21 @@ std::string Attribute::path_text() const {
 Expected<ParseStream> Attribute::list_args() const {
   switch (form) {
     case Form::List:
-      return ParseStream(list + 1, list + list->skip, list->close, 1);
+      return ParseStream(pool, list + 1, list + list->skip(), close_span(list), 1);
     case Form::NameValue:
-      return error_at(eq->span, "expected parentheses: #[" + path_text() + "(...)]");
+      return error_at(eq->span, cat({"expected parentheses: #[", path_text(), "(...)]"}));
     case Form::Path:
     case Form::Other:
       break;
   }
-  return error_spanning(path, "expected attribute arguments in parentheses: #[" + path_text() + "(...)]");
+  return error_spanning(path, cat({"expected attribute arguments in parentheses: #[", path_text(), "(...)]"}));
 }
 
 namespace {
 
 Expected<Attribute> parse_attribute(ParseStream& in) {
   Attribute a;
+  a.pool = in.pool();
   const Token* start = in.pos();
   in.next_seen();  // '#'
   if (in.peek_punct('!')) {
@@ -606,7 +598,7 @@ Expected<Attribute> parse_attribute(ParseStream& in) {
   // as if written out.
   while (b.peek_group(Delimiter::None) && b.peek(1) == nullptr) {
     const Token* g = b.peek();
-    b = b.nested(g + 1, g + g->skip, g->close);
+    b = b.nested(g + 1, g + g->skip(), close_span(g));
   }
   const Token* path_start = b.pos();
   bool leading = false;
@@ -644,13 +636,13 @@ Expected<Attribute> parse_attribute(ParseStream& in) {
 
 }  // namespace
 
-Expected<std::vector<Attribute>> parse_outer_attrs(ParseStream& in) {
-  std::vector<Attribute> attrs;
+Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in) {
+  Vec<Attribute> attrs;
   while (in.peek_punct('#') &&
          (in.peek_group(Delimiter::Bracket, 1) || (in.peek_punct('!', 1) && in.peek_group(Delimiter::Bracket, 2)))) {
     auto a = parse_attribute(in);
     if (!a) return a.error();
-    attrs.push_back(std::move(*a));
+    attrs.push_back(move(*a));
   }
   return attrs;
 }
@@ -797,11 +789,11 @@ Status TypeParser::angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d
         if (!b) return b;
       } else {
         arg.kind = GenericArgument::Kind::Type;
-        arg.ty = std::move(*t);
+        arg.ty = move(*t);
       }
     }
     arg.tokens = in.since(arg_start);
-    seg.angle.push_back(std::move(arg));
+    seg.angle.push_back(move(arg));
     if (in.peek_punct(',')) {
       in.next_seen();
       continue;
@@ -842,15 +834,16 @@ Expected<Path> TypeParser::path(ParseStream& in, bool expr_style, std::uint32_t 
   }
   while (true) {
     const Token* id = in.peek_seen();
-    if (!id || !id->is_ident() || (is_keyword(id->text) && id->text != "self" && id->text != "Self" &&
-                                   id->text != "super" && id->text != "crate")) {
+    const Str text = id && id->is_ident() ? in.text(id) : Str();
+    if (!id || !id->is_ident() ||
+        (is_keyword(text) && text != "self" && text != "Self" && text != "super" && text != "crate")) {
       return in.expected("identifier");
     }
     PathSegment seg;
     seg.ident = in.next_seen();
     auto a = segment_args(in, seg, expr_style, d);
     if (!a) return a.error();
-    p.segments.push_back(std::move(seg));
+    p.segments.push_back(move(seg));
     if (in.peek_puncts("::") && in.peek_any_ident(2)) {
       in.skip_puncts(2);
       continue;
@@ -918,15 +911,15 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
   if (!raw) return in.expected("type");
   auto finish = [&]() -> Expected<TypePtr> {
     ty->tokens = in.since(start);
-    return std::move(ty);
+    return move(ty);
   };
 
   if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) {
     in.next_tree();
-    ParseStream inner = in.nested(raw + 1, raw + raw->skip, raw->close);
+    ParseStream inner = in.nested(raw + 1, raw + raw->skip(), close_span(raw));
     ty->kind = Type::Kind::Group;
     auto e = type(inner, true, d + 1);
-    if (e && inner.empty()) ty->elem = std::move(*e);
+    if (e && inner.empty()) ty->elem = move(*e);
     if (allow_plus && in.peek_punct('+')) {
       in.next_seen();
       auto b = bounds(in, true, d + 1);
@@ -940,7 +933,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
   if (t->is_open(Delimiter::Parenthesis)) {
     const Token* g = t;
     in.next_seen();
-    ParseStream inner = in.nested(g + 1, g + g->skip, g->close);
+    ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
     if (inner.empty()) {
       ty->kind = Type::Kind::Tuple;
       return finish();
@@ -949,7 +942,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     while (!inner.empty()) {
       auto e = type(inner, true, d + 1);
       if (!e) return e.error();
-      ty->elems.push_back(std::move(*e));
+      ty->elems.push_back(move(*e));
       trailing = false;
       if (inner.empty()) break;
       auto c = inner.parse_punct(',');
@@ -958,7 +951,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     }
     if (ty->elems.size() == 1 && !trailing) {
       ty->kind = Type::Kind::Paren;
-      ty->elem = std::move(ty->elems[0]);
+      ty->elem = move(ty->elems[0]);
       ty->elems.clear();
       if (allow_plus && in.peek_punct('+')) {
         in.next_seen();
@@ -975,10 +968,10 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
   if (t->is_open(Delimiter::Bracket)) {
     const Token* g = t;
     in.next_seen();
-    ParseStream inner = in.nested(g + 1, g + g->skip, g->close);
+    ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
     auto e = type(inner, true, d + 1);
     if (!e) return e.error();
-    ty->elem = std::move(*e);
+    ty->elem = move(*e);
     if (inner.empty()) {
       ty->kind = Type::Kind::Slice;
     } else {
@@ -1002,7 +995,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     auto e = type(in, false, d + 1);
     if (!e) return e.error();
     ty->kind = Type::Kind::Ptr;
-    ty->elem = std::move(*e);
+    ty->elem = move(*e);
     return finish();
   }
   if (t->is_punct('&')) {
@@ -1015,7 +1008,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     auto e = type(in, false, d + 1);
     if (!e) return e.error();
     ty->kind = Type::Kind::Reference;
-    ty->elem = std::move(*e);
+    ty->elem = move(*e);
     return finish();
   }
   if (t->is_punct('<')) {
@@ -1023,12 +1016,12 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     in.next_seen();
     auto q = type(in, true, d + 1);
     if (!q) return q.error();
-    ty->qself = std::move(*q);
+    ty->qself = move(*q);
     if (in.peek_word("as")) {
       in.next_seen();
       auto p = path(in, false, d + 1);
       if (!p) return p.error();
-      ty->path = std::move(*p);
+      ty->path = move(*p);
     }
     auto gt = in.parse_punct('>');
     if (!gt) return gt.error();
@@ -1041,7 +1034,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
       seg.ident = in.next_seen();
       auto a = segment_args(in, seg, false, d);
       if (!a) return a.error();
-      ty->path.segments.push_back(std::move(seg));
+      ty->path.segments.push_back(move(seg));
     }
     ty->path.tokens = in.since(start);
     ty->kind = Type::Kind::Path;
@@ -1053,22 +1046,22 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     ty->kind = Type::Kind::TraitObject;
     return finish();
   }
-  if (t->is_ident("_")) {
+  if (in.is_word(t, "_")) {
     in.next_seen();
     ty->kind = Type::Kind::Infer;
     return finish();
   }
-  if ((t->is_ident("dyn") || t->is_ident("impl")) && !in.peek_puncts("::") &&
+  if ((in.is_word(t, "dyn") || in.is_word(t, "impl")) && !in.peek_puncts("::") &&
       !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
     in.next_seen();
     auto b = bounds(in, allow_plus, d + 1);
     if (!b) return b.error();
-    ty->kind = t->is_ident("dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
+    ty->kind = in.is_word(t, "dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
     return finish();
   }
-  if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern") || t->is_ident("safe") ||
-      (t->is_ident("for") && in.peek_punct('<', 1))) {
-    if (t->is_ident("for")) {
+  if (in.is_word(t, "fn") || in.is_word(t, "unsafe") || in.is_word(t, "extern") || in.is_word(t, "safe") ||
+      (in.is_word(t, "for") && in.peek_punct('<', 1))) {
+    if (in.is_word(t, "for")) {
       // `for<'a> fn(..)` or a bare trait object `for<'a> Trait<'a>`.
       ParseStream f = in.fork();
       auto b = for_binder(f);
@@ -1102,7 +1095,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
       return finish();
     }
     ty->kind = Type::Kind::Path;
-    ty->path = std::move(*p);
+    ty->path = move(*p);
     return finish();
   }
   return in.expected("type");
@@ -1120,7 +1113,7 @@ Expected<Path> parse_expr_path(ParseStream& in) {
     auto t = p.type(in, false, in.depth());
     if (!t) return t.error();
     if ((*t)->kind != Type::Kind::Path) return error_spanning((*t)->tokens, "expected path");
-    return std::move((*t)->path);
+    return move((*t)->path);
   }
   return p.path(in, true, in.depth());
 }
@@ -1151,7 +1144,7 @@ void WhereClause::push(TokenStream predicate) {
     present = true;
     where_span = kCallSite;
   }
-  predicates.push_back(std::move(predicate));
+  predicates.push_back(move(predicate));
   trailing_comma = false;
 }
 
@@ -1197,7 +1190,7 @@ Status parse_generics(ParseStream& in, Generics& g) {
     GenericParam p;
     auto attrs = parse_outer_attrs(in);
     if (!attrs) return attrs.error();
-    p.attrs = std::move(*attrs);
+    p.attrs = move(*attrs);
     const Token* head = in.pos();
     if (in.peek_lifetime()) {
       p.kind = GenericParam::Kind::Lifetime;
@@ -1237,7 +1230,7 @@ Status parse_generics(ParseStream& in, Generics& g) {
       skip_angled(in, [](const Token* t) { return is_punct_tok(t, ',') || is_punct_tok(t, '>'); });
       p.default_value = in.since(def);
     }
-    g.params.push_back(std::move(p));
+    g.params.push_back(move(p));
     if (in.peek_punct(',')) {
       in.next_seen();
       continue;
@@ -1258,8 +1251,9 @@ void parse_where_clause(ParseStream& in, WhereClause& w) {
     const Token* start = in.pos();
     skip_angled(in, ends);
     TokenStream pred;
+    pred.pool = in.pool();
     pred.append(in.since(start));
-    if (!pred.empty()) w.predicates.push_back(std::move(pred));
+    if (!pred.empty()) w.predicates.push_back(move(pred));
     w.trailing_comma = false;
     if (in.peek_punct(',')) {
       in.next_seen();
@@ -1279,7 +1273,7 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
   if (raw && raw->is_open(Delimiter::None)) {
     // `$vis` from a macro: an invisible group holding a visibility or nothing.
     const Token* inner = raw + 1;
-    if (inner == raw + raw->skip || inner->is_ident("pub") || (inner->is_ident("crate") && !inner[1].is_punct(':'))) {
+    if (inner == raw + raw->skip() || in.is_word(inner, "pub") || (in.is_word(inner, "crate") && !inner[1].is_punct(':'))) {
       in.next_tree();
       vis = in.since(start);
       return;
@@ -1290,10 +1284,10 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
     if (in.peek_group(Delimiter::Parenthesis)) {
       const Token* g = in.peek_seen();
       const Token* inner = g + 1;
-      const Token* close = g + g->skip;
-      bool restricted = inner != close && ((inner->is_ident("crate") || inner->is_ident("self") ||
-                                            inner->is_ident("super")) && inner + 1 == close);
-      if (inner != close && inner->is_ident("in")) restricted = true;
+      const Token* close = g + g->skip();
+      bool restricted = inner != close && ((in.is_word(inner, "crate") || in.is_word(inner, "self") ||
+                                            in.is_word(inner, "super")) && inner + 1 == close);
+      if (inner != close && in.is_word(inner, "in")) restricted = true;
       if (restricted) in.next_seen();
     }
   } else if (in.peek_word("crate") && !in.peek_puncts("::") && !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
@@ -1307,7 +1301,7 @@ Expected<Field> parse_field(ParseStream& in, bool named) {
   const Token* start = in.pos();
   auto attrs = parse_outer_attrs(in);
   if (!attrs) return attrs.error();
-  f.attrs = std::move(*attrs);
+  f.attrs = move(*attrs);
   parse_visibility(in, f.vis);
   if (in.peek_word("unsafe") && !in.peek_puncts("::")) in.next_seen();
   if (named) {
@@ -1319,7 +1313,7 @@ Expected<Field> parse_field(ParseStream& in, bool named) {
   }
   auto ty = parse_type(in);
   if (!ty) return ty.error();
-  f.ty = std::move(*ty);
+  f.ty = move(*ty);
   if (in.peek_punct('=')) {
     in.next_seen();
     const Token* def = in.pos();
@@ -1334,13 +1328,13 @@ Status parse_fields(ParseStream& in, Fields& out) {
   const Token* g = in.peek_seen();
   bool named = g->is_open(Delimiter::Brace);
   out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
-  auto body = in.parse_group(g->delim);
+  auto body = in.parse_group(g->delim());
   if (!body) return body.error();
   ParseStream& b = *body;
   while (!b.empty()) {
     auto f = parse_field(b, named);
     if (!f) return f.error();
-    out.list.push_back(std::move(*f));
+    out.list.push_back(move(*f));
     if (b.empty()) break;
     auto c = b.parse_punct(',');
     if (!c) return c.error();
@@ -1353,7 +1347,7 @@ Expected<Variant> parse_variant(ParseStream& in) {
   const Token* start = in.pos();
   auto attrs = parse_outer_attrs(in);
   if (!attrs) return attrs.error();
-  v.attrs = std::move(*attrs);
+  v.attrs = move(*attrs);
   TokenRange vis;
   parse_visibility(in, vis);
   auto id = in.parse_any_ident();
@@ -1394,10 +1388,11 @@ void skip_expr(ParseStream& in) {
 Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
   ParseStream in = ParseStream::of(input);
   DeriveInput item;
+  item.pool = input.pool;
   item.tokens = input.range();
   auto attrs = parse_outer_attrs(in);
   if (!attrs) return attrs.error();
-  item.attrs = std::move(*attrs);
+  item.attrs = move(*attrs);
   parse_visibility(in, item.vis);
   if (in.peek_word("struct")) {
     item.kind = DeriveInput::Kind::Struct;
@@ -1424,7 +1419,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     while (!b.empty()) {
       auto v = parse_variant(b);
       if (!v) return v.error();
-      item.variants.push_back(std::move(*v));
+      item.variants.push_back(move(*v));
       if (b.empty()) break;
       auto c = b.parse_punct(',');
       if (!c) return c.error();

@@ -4,14 +4,7 @@
 // which outlives them; they own only small records.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <new>
-#include <vector>
-
+#include "base.hpp"
 #include "token.hpp"
 
 namespace varrow {
@@ -22,7 +15,7 @@ namespace varrow {
 // One syntax error: a fixed message and the first and last span of the node
 // it is about. The compiler underlines from the first to the last.
 struct Error {
-  std::string message;
+  String message;
   Span first, last;
 
   // `::core::compile_error! { "message" }`, the path and `!` at `first`,
@@ -30,78 +23,16 @@ struct Error {
   void to_compile_error(TokenStream& out) const;
 };
 
-Error error_at(Span s, std::string message);
-Error error_spanning(TokenRange node, std::string message);
-
-// A broken invariant inside the engine. Thrown only for faults the engine
-// itself has made; the C entry turns it into a compile error.
-struct InternalFault {
-  std::string what;
-};
-[[noreturn]] void internal_fault(const char* file, int line, const char* cond);
-#define VARROW_CHECK(cond) ((cond) ? void(0) : ::varrow::internal_fault(__FILE__, __LINE__, #cond))
-
-// A value or the error that prevented it. A plain tagged union: cheaper to
-// compile than std::variant, and it is instantiated for many types.
-template <class T>
-class [[nodiscard]] Expected {
- public:
-  Expected(T value) : ok_(true) { new (&value_) T(std::move(value)); }      // NOLINT: implicit by design
-  Expected(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }  // NOLINT
-  Expected(Expected&& o) noexcept : ok_(o.ok_) { take(std::move(o)); }
-  Expected(const Expected& o) : ok_(o.ok_) {
-    if (ok_) new (&value_) T(o.value_);
-    else new (&error_) Error(o.error_);
-  }
-  Expected& operator=(Expected&& o) noexcept {
-    if (this != &o) {
-      destroy();
-      ok_ = o.ok_;
-      take(std::move(o));
-    }
-    return *this;
-  }
-  Expected& operator=(const Expected& o) {
-    if (this != &o) *this = Expected(o);
-    return *this;
-  }
-  ~Expected() { destroy(); }
-
-  explicit operator bool() const { return ok_; }
-  T& operator*() { return value_; }
-  const T& operator*() const { return value_; }
-  T* operator->() { return &value_; }
-  const T* operator->() const { return &value_; }
-  Error& error() { return error_; }
-  const Error& error() const { return error_; }
-
- private:
-  void take(Expected&& o) {
-    if (ok_) new (&value_) T(std::move(o.value_));
-    else new (&error_) Error(std::move(o.error_));
-  }
-  void destroy() {
-    if (ok_) value_.~T();
-    else error_.~Error();
-  }
-
-  bool ok_;
-  union {
-    T value_;
-    Error error_;
-  };
-};
-
-struct Ok {};
-using Status = Expected<Ok>;
+Error error_at(Span s, String message);
+Error error_spanning(TokenRange node, String message);
 
 // ---------------------------------------------------------------------------
 // Words
 
-bool is_keyword(std::string_view ident);
+bool is_keyword(Str ident);
 
 namespace kw {
-inline constexpr std::string_view error = "error", from = "from", source = "source",
+inline constexpr Str error = "error", from = "from", source = "source",
                                   backtrace = "backtrace", transparent = "transparent";
 }
 
@@ -109,16 +40,16 @@ inline constexpr std::string_view error = "error", from = "from", source = "sour
 // Literals
 
 enum class LitKind : std::uint8_t { Str, ByteStr, CStr, Char, Byte, Int, Float, Bool, Other };
-LitKind lit_kind(std::string_view text);
+LitKind lit_kind(Str text);
 // The suffix of a numeric or string literal ("u8" in `1u8`), or empty.
-std::string_view lit_suffix(std::string_view text);
+Str lit_suffix(Str text);
 // The value of a string literal (cooked or raw, suffix ignored); nullopt when
 // the text is no valid string literal.
-std::optional<std::string> lit_str_value(std::string_view text);
+Optional<String> lit_str_value(Str text);
 // Source text of a string literal whose value is `value`.
-std::string make_lit_str(std::string_view value);
+String make_lit_str(Str value);
 // The value of an integer literal without sign, nullopt when it does not fit.
-std::optional<std::uint64_t> lit_int_value(std::string_view text);
+Optional<std::uint64_t> lit_int_value(Str text);
 
 // ---------------------------------------------------------------------------
 // Parse stream
@@ -129,10 +60,23 @@ inline constexpr std::uint32_t kMaxDepth = 256;
 
 class ParseStream {
  public:
-  ParseStream(const Token* begin, const Token* end, Span end_span, std::uint32_t depth = 0)
-      : pos_(begin), end_(end), end_span_(end_span), depth_(depth) {}
-  static ParseStream of(const TokenStream& s) { return {s.toks.data(), s.toks.data() + s.toks.size(), kCallSite}; }
-  static ParseStream of(TokenRange r, Span end_span = kCallSite) { return {r.begin, r.end, end_span}; }
+  // `pool` holds the text of the tokens.
+  ParseStream(TextPool* pool, const Token* begin, const Token* end, Span end_span, std::uint32_t depth = 0)
+      : pool_(pool), pos_(begin), end_(end), end_span_(end_span), depth_(depth) {}
+  static ParseStream of(const TokenStream& s) {
+    return {s.pool, s.toks.data(), s.toks.data() + s.toks.size(), kCallSite};
+  }
+
+  [[nodiscard]] TextPool* pool() const { return pool_; }
+  // The text of an identifier or literal of the stream.
+  [[nodiscard]] Str text(const Token* t) const {
+    VARROW_CHECK(pool_ != nullptr);
+    return pool_->text(*t);
+  }
+  // `t` is an identifier spelt `w`.
+  [[nodiscard]] bool is_word(const Token* t, Str w) const {
+    return t->is_ident() && t->text_size() == w.size() && text(t) == w;
+  }
 
   [[nodiscard]] bool empty() const { return pos_ == end_; }
   [[nodiscard]] const Token* pos() const { return pos_; }
@@ -150,8 +94,8 @@ class ParseStream {
 
   [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
   // `chars` as consecutive punctuation, each joint to the next but the last.
-  [[nodiscard]] bool peek_puncts(std::string_view chars, std::size_t n = 0) const;
-  [[nodiscard]] bool peek_word(std::string_view w, std::size_t n = 0) const;  // any identifier with this text
+  [[nodiscard]] bool peek_puncts(Str chars, std::size_t n = 0) const;
+  [[nodiscard]] bool peek_word(Str w, std::size_t n = 0) const;  // any identifier with this text
   [[nodiscard]] bool peek_ident(std::size_t n = 0) const;                     // identifier, not a keyword, not `_`
   [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;                 // any identifier
   [[nodiscard]] bool peek_lifetime() const;                                   // `'` joint to an identifier
@@ -167,17 +111,21 @@ class ParseStream {
   void skip_puncts(std::size_t n);
 
   Expected<const Token*> parse_punct(char c);
-  Status parse_puncts(std::string_view chars);
-  Expected<const Token*> parse_word(std::string_view w);
+  Status parse_puncts(Str chars);
+  Expected<const Token*> parse_word(Str w);
   Expected<const Token*> parse_ident();      // not a keyword
   Expected<const Token*> parse_any_ident();  // keywords and `_` too
   Expected<const Token*> parse_lifetime();   // returns the identifier token after the `'`
   Expected<const Token*> parse_lit_str();
   // An unsuffixed integer used as a tuple index.
-  Expected<std::pair<std::uint32_t, Span>> parse_index();
+  struct Index {
+    std::uint32_t value;
+    Span span;
+  };
+  Expected<Index> parse_index();
   // Enters the group of delimiter `d` (any delimiter when nullopt), returning
   // its contents as a stream; `group` receives the Open token.
-  Expected<ParseStream> parse_group(std::optional<Delimiter> d, const Token** group = nullptr);
+  Expected<ParseStream> parse_group(Optional<Delimiter> d, const Token** group = nullptr);
 
   [[nodiscard]] ParseStream fork() const { return *this; }
   void advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
@@ -185,14 +133,15 @@ class ParseStream {
   // The span of the next token, or of the end of the scope.
   [[nodiscard]] Span span() const;
   // "expected X" at the next token, or "unexpected end of input, expected X".
-  [[nodiscard]] Error expected(std::string_view what) const;
-  [[nodiscard]] Error error(std::string message) const;
+  [[nodiscard]] Error expected(Str what) const;
+  [[nodiscard]] Error error(String message) const;
   // A stream one nesting level in.
   [[nodiscard]] ParseStream nested(const Token* begin, const Token* end, Span end_span) const {
-    return {begin, end, end_span, depth_ + 1};
+    return {pool_, begin, end, end_span, depth_ + 1};
   }
 
  private:
+  TextPool* pool_;
   const Token* pos_;
   const Token* end_;
   Span end_span_;
@@ -204,12 +153,12 @@ class Lookahead {
  public:
   explicit Lookahead(const ParseStream& s) : s_(s) {}
   bool peek_lit_str();
-  bool peek_word(std::string_view w);  // displayed as `w`
+  bool peek_word(Str w);  // displayed as `w`
   [[nodiscard]] Error error() const;
 
  private:
   const ParseStream& s_;
-  std::vector<std::string> names_;
+  Vec<String> names_;
 };
 
 // ---------------------------------------------------------------------------
@@ -228,46 +177,18 @@ struct Attribute {
   const Token* list = nullptr;    // List: the Open token of the argument group
   const Token* eq = nullptr;      // NameValue: the `=`
   TokenRange value;               // NameValue: the tokens after `=`
+  TextPool* pool = nullptr;       // holds the text of the tokens
 
-  [[nodiscard]] bool is(std::string_view ident) const { return single_ident && single_ident->text == ident; }
+  [[nodiscard]] bool is(Str ident) const { return single_ident && pool->text_is(*single_ident, ident); }
   // Fails with "unexpected token in attribute" unless the attribute is a bare path.
   [[nodiscard]] Status require_path_only() const;
   // The argument list as a stream, or the errors for a bare path or `= value`.
   [[nodiscard]] Expected<ParseStream> list_args() const;
   // The path as written, segments joined by `::` ("error", "a::b").
-  [[nodiscard]] std::string path_text() const;
+  [[nodiscard]] String path_text() const;
 };
 
-Expected<std::vector<Attribute>> parse_outer_attrs(ParseStream& in);
-
-// An owning pointer to one heap node: what the recursive Type needs of
-// std::unique_ptr, without the weight of <memory> in every unit.
-template <class T>
-class Box {
- public:
-  Box() = default;
-  explicit Box(T* p) : p_(p) {}
-  Box(Box&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  Box& operator=(Box&& o) noexcept {
-    if (this != &o) {
-      delete p_;
-      p_ = o.p_;
-      o.p_ = nullptr;
-    }
-    return *this;
-  }
-  Box(const Box&) = delete;
-  Box& operator=(const Box&) = delete;
-  ~Box() { delete p_; }
-
-  T& operator*() const { return *p_; }
-  T* operator->() const { return p_; }
-  [[nodiscard]] T* get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
+Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in);
 
 struct Type;
 using TypePtr = Box<Type>;
@@ -284,14 +205,14 @@ struct PathSegment {
   enum class Args : std::uint8_t { None, Angle, Paren };
   const Token* ident = nullptr;
   Args args = Args::None;
-  std::vector<GenericArgument> angle;  // Angle: the arguments in order
+  Vec<GenericArgument> angle;  // Angle: the arguments in order
   TokenRange arg_tokens;               // the arguments with their brackets
   [[nodiscard]] bool args_empty() const { return args == Args::None || (args == Args::Angle && angle.empty()); }
 };
 
 struct Path {
   bool leading_colon = false;
-  std::vector<PathSegment> segments;
+  Vec<PathSegment> segments;
   TokenRange tokens;
   // No leading `::`, one segment, no arguments.
   [[nodiscard]] const Token* as_ident() const;
@@ -311,7 +232,7 @@ struct Type {
   const Token* lifetime = nullptr;  // Reference: identifier of the lifetime
   bool mut = false;                 // Reference, Ptr
   TypePtr elem;                     // Reference, Ptr, Slice, Array, Paren, Group
-  std::vector<TypePtr> elems;       // Tuple
+  Vec<TypePtr> elems;       // Tuple
 };
 
 // The type inside the invisible groups a macro's `$t:ty` puts around it.
@@ -328,7 +249,7 @@ Status parse_turbofish(ParseStream& in);
 struct GenericParam {
   enum class Kind : std::uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   const Token* ident = nullptr;  // Lifetime: the identifier after the `'`
   TokenRange head;               // without attributes and default: `'a: 'b`, `T: ?Sized`, `const N: usize`
   TokenRange default_value;      // after `=`, empty when there is none
@@ -337,7 +258,7 @@ struct GenericParam {
 struct WhereClause {
   bool present = false;
   Span where_span;
-  std::vector<TokenStream> predicates;  // each without its separating comma
+  Vec<TokenStream> predicates;  // each without its separating comma
   bool trailing_comma = false;
   // `where p1, p2` as written; nothing when there are no predicates.
   void to_tokens(TokenStream& out) const;
@@ -348,7 +269,7 @@ struct WhereClause {
 struct Generics {
   const Token* lt = nullptr;  // the `<`, null without a parameter list
   const Token* gt = nullptr;
-  std::vector<GenericParam> params;
+  Vec<GenericParam> params;
   WhereClause where_clause;
 
   [[nodiscard]] bool has_type_param() const;
@@ -360,7 +281,7 @@ struct Generics {
 
 struct Field {
   TokenRange tokens;  // attributes, visibility, name, type, default
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   TokenRange vis;
   const Token* ident = nullptr;  // null for a positional field
   TypePtr ty;
@@ -370,12 +291,12 @@ struct Field {
 struct Fields {
   enum class Style : std::uint8_t { Named, Unnamed, Unit };
   Style style = Style::Unit;
-  std::vector<Field> list;
+  Vec<Field> list;
 };
 
 struct Variant {
   TokenRange tokens;  // attributes, name, fields, discriminant
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   const Token* ident = nullptr;
   Fields fields;
   TokenRange discriminant;  // after `=`, empty when there is none
@@ -383,14 +304,15 @@ struct Variant {
 
 struct DeriveInput {
   enum class Kind : std::uint8_t { Struct, Enum, Union };
+  TextPool* pool = nullptr;  // holds the text of the item's tokens; generation adds to it
   TokenRange tokens;  // the whole item
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   TokenRange vis;
   Kind kind = Kind::Struct;
   const Token* ident = nullptr;
   Generics generics;
   Fields fields;                  // Struct, Union
-  std::vector<Variant> variants;  // Enum
+  Vec<Variant> variants;  // Enum
 };
 
 // Parses the whole stream as one struct, enum or union; anything after the

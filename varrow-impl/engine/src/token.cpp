@@ -2,6 +2,102 @@
 
 namespace varrow {
 
+// ---------------------------------------------------------------------------
+// TextPool
+
+namespace {
+
+// Bits of the pool's address: pools alive at the same time differ.
+std::uint8_t tag_of(const void* p) {
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  const auto t = static_cast<std::uint8_t>((a >> 4) ^ (a >> 12) ^ (a >> 20) ^ (a >> 28));
+  return t == 0 ? 1 : t;  // 0 is no pool's: tokens without text carry it
+}
+
+std::size_t hash_key(const void* key, std::size_t mask) {
+  const auto a = reinterpret_cast<std::uintptr_t>(key);
+  return static_cast<std::size_t>((a >> 3) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+}
+
+}  // namespace
+
+TextPool::TextPool(std::size_t expected)
+    : chunks_(), expected_(expected > UINT32_MAX / 2 ? UINT32_MAX / 2 : static_cast<std::uint32_t>(expected)),
+      tag_(tag_of(this)) {}
+
+TextPool::~TextPool() {
+  for (std::uint32_t i = 0; i < count_; ++i)
+    if (chunks_[i].owned) std::free(chunks_[i].data);
+}
+
+void TextPool::new_chunk(char* data, std::uint32_t cap, bool owned) {
+  // A chunk starts where the text of the one before it ends; the rest of
+  // that one stays unused.
+  const std::uint64_t start = count_ ? std::uint64_t{chunks_[count_ - 1].start} + used_ : 0;
+  if (count_ == kMaxChunks || start + cap > UINT32_MAX) {
+    if (owned) std::free(data);
+    throw std::bad_alloc();
+  }
+  chunks_[count_++] = Chunk{data, static_cast<std::uint32_t>(start), cap, owned};
+  used_ = owned ? 0 : cap;
+}
+
+std::uint32_t TextPool::add(Str s) {
+  if (s.empty()) return count_ ? chunks_[count_ - 1].start + used_ : 0;
+  if (s.size() > UINT32_MAX) throw std::bad_alloc();
+  const auto n = static_cast<std::uint32_t>(s.size());
+  if (count_ == 0 || chunks_[count_ - 1].cap - used_ < n) {
+    std::uint64_t cap = expected_ < 256 ? 256 : expected_;
+    for (std::uint32_t i = 0; i < count_; ++i)
+      if (chunks_[i].owned && std::uint64_t{chunks_[i].cap} * 2 > cap) cap = std::uint64_t{chunks_[i].cap} * 2;
+    if (cap < n) cap = n;
+    if (cap > UINT32_MAX) cap = UINT32_MAX;
+    auto* data = static_cast<char*>(std::malloc(cap));
+    if (!data) throw std::bad_alloc();
+    new_chunk(data, static_cast<std::uint32_t>(cap), true);
+  }
+  Chunk& c = chunks_[count_ - 1];
+  std::memcpy(c.data + used_, s.data(), n);
+  const std::uint32_t at = c.start + used_;
+  used_ += n;
+  return at;
+}
+
+std::uint32_t TextPool::borrow(Str s) {
+  if (s.size() > UINT32_MAX) throw std::bad_alloc();
+  if (s.empty()) return add(s);
+  // Text added later goes to a chunk of its own after the borrowed one.
+  new_chunk(const_cast<char*>(s.data()), static_cast<std::uint32_t>(s.size()), false);
+  return chunks_[count_ - 1].start;
+}
+
+std::uint32_t TextPool::add_once(const void* key, Str s) {
+  if ((once_count_ + 1) * 2 > once_.size()) {
+    Vec<Once> old;
+    old.swap(once_);
+    once_.resize(old.empty() ? 32 : old.size() * 2, Once{nullptr, 0});
+    const std::size_t mask = once_.size() - 1;
+    for (const Once& o : old) {
+      if (!o.key) continue;
+      std::size_t i = hash_key(o.key, mask);
+      while (once_[i].key) i = (i + 1) & mask;
+      once_[i] = o;
+    }
+  }
+  const std::size_t mask = once_.size() - 1;
+  std::size_t i = hash_key(key, mask);
+  while (once_[i].key && once_[i].key != key) i = (i + 1) & mask;
+  if (!once_[i].key) {
+    const std::uint32_t at = add(s);
+    once_[i] = Once{key, at};
+    ++once_count_;
+  }
+  return once_[i].at;
+}
+
+// ---------------------------------------------------------------------------
+// Token streams
+
 Span range_first_span(TokenRange r) { return r.empty() ? kCallSite : r.begin->span; }
 
 Span range_last_span(TokenRange r) {
@@ -27,63 +123,64 @@ Span SpanTable::add(SpanPair p) {
   return Span{kMadeSpan | static_cast<std::uint32_t>(pairs_.size() - 1)};
 }
 
-void TokenStream::ident(std::string_view text, Span span) {
-  Token& t = toks.emplace_back();
-  t.kind = Kind::Ident;
-  t.text.assign(text.data(), text.size());
+Token TokenStream::make(Kind kind, Str text, Span span) {
+  VARROW_CHECK(pool != nullptr);
+  Token t;
+  t.kind = kind;
+  t.pool = pool->tag();
   t.span = span;
+  t.w0 = pool->add(text);
+  t.w1 = static_cast<std::uint32_t>(text.size());
+  return t;
 }
+
+void TokenStream::ident(Str text, Span span) { toks.push_back(make(Kind::Ident, text, span)); }
+
+void TokenStream::literal(Str source_text, Span span) { toks.push_back(make(Kind::Literal, source_text, span)); }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
   Token& t = toks.emplace_back();
   t.kind = Kind::Punct;
   t.ch = c;
-  t.spacing = spacing;
+  t.flags = spacing == Spacing::Joint ? Token::kJoint : 0;
   t.span = span;
 }
 
-void TokenStream::puncts(std::string_view chars, Span span) {
+void TokenStream::puncts(Str chars, Span span) {
   for (std::size_t i = 0; i < chars.size(); ++i)
     punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
-void TokenStream::lifetime(std::string_view name, Span span) {
+void TokenStream::lifetime(Str name, Span span) {
   punct('\'', Spacing::Joint, span);
   ident(name, span);
 }
 
-void TokenStream::literal(std::string_view source_text, Span span) {
-  Token& t = toks.emplace_back();
-  t.kind = Kind::Literal;
-  t.text.assign(source_text.data(), source_text.size());
-  t.span = span;
-}
-
-std::size_t TokenStream::open(Delimiter d, Span span) { return open(d, span, span, span); }
-
 std::size_t TokenStream::open(Delimiter d, Span span, Span open_span, Span close_span) {
   Token& t = toks.emplace_back();
   t.kind = Kind::Open;
-  t.delim = d;
+  t.ch = static_cast<char>(d);
   t.span = span;
-  t.open = open_span;
-  t.close = close_span;
+  t.w0 = close_span.id;  // until close()
+  t.w1 = open_span.id;
   return toks.size() - 1;
 }
 
 void TokenStream::close(std::size_t handle) {
-  auto skip = static_cast<std::uint32_t>(toks.size() - handle);
-  toks[handle].skip = skip;
-  Token& t = toks.emplace_back();
-  const Token& o = toks[handle];  // after emplace_back, which may move the tokens
-  t.kind = Kind::Close;
-  t.delim = o.delim;
-  t.span = o.span;
-  t.open = o.open;
-  t.close = o.close;
-  t.skip = skip;
+  const auto skip = static_cast<std::uint32_t>(toks.size() - handle);
+  Token c = toks[handle];
+  c.kind = Kind::Close;
+  c.w1 = c.w0;  // the close delimiter's span
+  c.w0 = skip;
+  toks[handle].w0 = skip;
+  toks.push_back(c);
 }
 
-void TokenStream::append(TokenRange r) { toks.insert(toks.end(), r.begin, r.end); }
+void TokenStream::append(const TokenStream& s) {
+  if (s.empty()) return;
+  if (!pool) pool = s.pool;
+  VARROW_CHECK(s.pool == nullptr || s.pool == pool);
+  toks.append(s.toks.begin(), s.toks.end());
+}
 
 }  // namespace varrow

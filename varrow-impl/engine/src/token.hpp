@@ -1,15 +1,18 @@
 // Tokens and token streams: plain values shared by every layer.
 //
 // A token stream is flat: a group is an Open token, its contents, and a
-// Close token; the Open token knows the distance to its Close. Copying a
+// Close token, and each end knows the distance to the other. Copying a
 // balanced run of tokens therefore copies whole groups with no fix-up, and
 // stepping over a group is one addition.
+//
+// A token is a 16-byte record that owns nothing. An identifier or a literal
+// refers to its text by offset and length in a TextPool: one pool per derive
+// call holds the text of every token of the call (the input's, by reference
+// to the bytes the compiler sent, and every new identifier and literal), and
+// every stream of the call points at it. Copying tokens is a memcpy.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "base.hpp"
 
 namespace varrow {
 
@@ -36,29 +39,105 @@ constexpr char close_char(Delimiter d) {
 }
 
 struct Token {
-  // Ident: the identifier as written ("r#" kept for raw identifiers).
-  // Literal: the literal's source text. Empty otherwise.
-  std::string text;
   Kind kind = Kind::Punct;
-  Delimiter delim = Delimiter::None;  // Open and Close
-  Spacing spacing = Spacing::Alone;   // Punct
-  char ch = 0;                        // Punct
-  // True for a leaf that is exactly the input token whose id is `span`; such a
-  // token may be sent back to the compiler by reference. Cleared by any
-  // change of text or span.
-  bool verbatim = false;
-  Span span;         // leaf: its span; Open and Close: the whole group
-  Span open, close;  // Open and Close: the two delimiters
-  std::uint32_t skip = 0;  // Open: its Close is at index + skip; Close: its Open at index - skip
+  char ch = 0;              // Punct: the character; Open and Close: the Delimiter
+  std::uint8_t flags = 0;   // kJoint, kVerbatim
+  std::uint8_t pool = 0;    // Ident and Literal: the tag of the pool holding the text
+  Span span;                // leaf: its own; Open and Close: the whole group's
+  // Ident, Literal: offset and length of the text in its pool (an
+  // identifier as written, "r#" kept for raw ones; a literal's source text).
+  // Open: the distance to its Close, and the open delimiter's span id.
+  // Close: the distance back to its Open, and the close delimiter's span id.
+  std::uint32_t w0 = 0, w1 = 0;
+
+  static constexpr std::uint8_t kJoint = 1;
+  // A leaf that is exactly the input token whose id is `span`; such a token
+  // may be sent back to the compiler by reference. Never set on new tokens.
+  static constexpr std::uint8_t kVerbatim = 2;
+
+  [[nodiscard]] Delimiter delim() const { return static_cast<Delimiter>(ch); }
+  [[nodiscard]] bool joint() const { return (flags & kJoint) != 0; }
+  [[nodiscard]] Spacing spacing() const { return joint() ? Spacing::Joint : Spacing::Alone; }
+  [[nodiscard]] bool verbatim() const { return (flags & kVerbatim) != 0; }
+  [[nodiscard]] std::uint32_t skip() const { return w0; }        // Open, Close
+  [[nodiscard]] Span delim_span() const { return Span{w1}; }     // Open, Close: this end's delimiter
+  [[nodiscard]] std::uint32_t text_size() const { return w1; }   // Ident, Literal
 
   [[nodiscard]] bool is_ident() const { return kind == Kind::Ident; }
-  [[nodiscard]] bool is_ident(std::string_view s) const { return kind == Kind::Ident && text == s; }
   [[nodiscard]] bool is_punct(char c) const { return kind == Kind::Punct && ch == c; }
   [[nodiscard]] bool is_literal() const { return kind == Kind::Literal; }
+  [[nodiscard]] bool has_text() const { return kind == Kind::Ident || kind == Kind::Literal; }
   [[nodiscard]] bool is_open() const { return kind == Kind::Open; }
-  [[nodiscard]] bool is_open(Delimiter d) const { return kind == Kind::Open && delim == d; }
+  [[nodiscard]] bool is_open(Delimiter d) const { return kind == Kind::Open && ch == static_cast<char>(d); }
   [[nodiscard]] bool is_close() const { return kind == Kind::Close; }
-  [[nodiscard]] bool joint() const { return spacing == Spacing::Joint; }
+};
+static_assert(sizeof(Token) == 16 && std::is_trivially_copyable_v<Token>);
+
+// Number of tokens of the tree starting at `t` (1 for a leaf).
+inline std::size_t tree_size(const Token& t) { return t.kind == Kind::Open ? t.w0 + 1 : 1; }
+// The delimiter spans of the group that opens at `open`, in its stream.
+inline Span open_span(const Token* open) { return open->delim_span(); }
+inline Span close_span(const Token* open) { return open[open->skip()].delim_span(); }
+
+// The text of one derive call. Text is only ever added, and added bytes
+// never move, so a Str of the pool stays valid as long as the pool. Offsets
+// are 32 bits: a call holds less than 4 GiB of text.
+//
+// Each pool has a one-byte tag that its tokens carry: reading a token's
+// text through another pool is caught (but for one pool in 256) instead of
+// reading some other text.
+class TextPool {
+ public:
+  // Room for `expected` bytes is made on first use.
+  explicit TextPool(std::size_t expected = 0);
+  ~TextPool();
+  TextPool(const TextPool&) = delete;
+  TextPool& operator=(const TextPool&) = delete;
+
+  [[nodiscard]] std::uint8_t tag() const { return tag_; }
+  // Copies `s` in; returns its offset.
+  std::uint32_t add(Str s);
+  // Refers to `s`, which stays where it is and must outlive the pool's use:
+  // the bytes the compiler sent, for the tokens decoded from them.
+  std::uint32_t borrow(Str s);
+  // Copies `s` in the first time `key` asks; later asks with the same key
+  // get the same offset. A template's text enters each call's pool once.
+  std::uint32_t add_once(const void* key, Str s);
+
+  [[nodiscard]] Str get(std::uint32_t at, std::uint32_t n) const {
+    if (n == 0) return {};
+    const Chunk* c = chunks_ + count_ - 1;
+    while (at < c->start) --c;
+    return {c->data + (at - c->start), n};
+  }
+  // The text of an identifier or literal of this pool.
+  [[nodiscard]] Str text(const Token& t) const {
+    VARROW_CHECK(t.pool == tag_);
+    return get(t.w0, t.w1);
+  }
+  [[nodiscard]] bool text_is(const Token& t, Str s) const { return t.w1 == s.size() && text(t) == s; }
+
+ private:
+  struct Chunk {
+    char* data;
+    std::uint32_t start, cap;  // offsets [start, start + cap) live in data
+    bool owned;
+  };
+  static constexpr std::uint32_t kMaxChunks = 40;
+  struct Once {
+    const void* key;
+    std::uint32_t at;
+  };
+
+  void new_chunk(char* data, std::uint32_t cap, bool owned);
+
+  Chunk chunks_[kMaxChunks];
+  std::uint32_t count_ = 0;
+  std::uint32_t used_ = 0;  // bytes used in the last chunk
+  std::uint32_t expected_;
+  std::uint8_t tag_;
+  Vec<Once> once_;  // open addressing by key; null keys are free slots
+  std::uint32_t once_count_ = 0;
 };
 
 // A balanced run of tokens inside some stream that outlives the view.
@@ -68,9 +147,6 @@ struct TokenRange {
   [[nodiscard]] bool empty() const { return begin == end; }
   [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(end - begin); }
 };
-
-// Number of tokens of the tree starting at `t` (1 for a leaf).
-inline std::size_t tree_size(const Token& t) { return t.kind == Kind::Open ? t.skip + 1 : 1; }
 
 // The span at which a run of tokens starts and ends, for errors that cover a
 // whole node. An empty run gives the call site.
@@ -98,40 +174,60 @@ class SpanTable {
   Span resolved_at(Span at, Span resolved);
   // The span a made span is shown at (`s` itself for any other span).
   [[nodiscard]] Span location(Span s) const;
-  [[nodiscard]] const std::vector<SpanPair>& pairs() const { return pairs_; }
+  [[nodiscard]] const Vec<SpanPair>& pairs() const { return pairs_; }
   // Appends a pair as the next made span, as the decoder of an answer does.
   Span add(SpanPair p);
 
  private:
-  std::vector<SpanPair> pairs_;
+  Vec<SpanPair> pairs_;
 };
 
 class TokenStream {
  public:
-  std::vector<Token> toks;
+  TokenStream() = default;
+  explicit TokenStream(TextPool& p) : pool(&p) {}
+
+  Vec<Token> toks;
+  // Holds the text of the stream's identifiers and literals. A stream
+  // without one holds only punctuation and groups, until tokens are
+  // appended from a stream that has one.
+  TextPool* pool = nullptr;
 
   [[nodiscard]] bool empty() const { return toks.empty(); }
   [[nodiscard]] std::size_t size() const { return toks.size(); }
   [[nodiscard]] TokenRange range() const { return {toks.data(), toks.data() + toks.size()}; }
+  [[nodiscard]] Str text(const Token& t) const {
+    VARROW_CHECK(pool != nullptr);
+    return pool->text(t);
+  }
 
-  void ident(std::string_view text, Span span = kCallSite);
+  void ident(Str text, Span span = kCallSite);
   void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
   // A run of punctuation such as "::" or "->": every character but the last
   // is joint.
-  void puncts(std::string_view chars, Span span = kCallSite);
+  void puncts(Str chars, Span span = kCallSite);
   // A lifetime: a joint '\'' followed by the identifier `name` (no quote).
-  void lifetime(std::string_view name, Span span = kCallSite);
-  void literal(std::string_view source_text, Span span = kCallSite);
+  void lifetime(Str name, Span span = kCallSite);
+  void literal(Str source_text, Span span = kCallSite);
+  // A new identifier or literal with its text in this stream's pool, not
+  // appended.
+  Token make(Kind kind, Str text, Span span);
 
-  // Opens a group; returns the handle to pass to close().
-  std::size_t open(Delimiter d, Span span = kCallSite);
+  // Opens a group; returns the handle to pass to close(). Until then the
+  // Open token keeps the close delimiter's span where its distance to the
+  // Close will be.
+  std::size_t open(Delimiter d, Span span = kCallSite) { return open(d, span, span, span); }
   std::size_t open(Delimiter d, Span span, Span open_span, Span close_span);
   void close(std::size_t handle);
 
-  void append(TokenRange r);
-  void append(const TokenStream& s) { append(s.range()); }
-  // Appends one leaf token (not an Open or Close).
+  // Tokens of this stream's pool.
+  void append(TokenRange r) { toks.append(r.begin, r.end); }
+  // Tokens of `s`, which must share this stream's pool (a stream without a
+  // pool takes that of `s`).
+  void append(const TokenStream& s);
+  // Appends one leaf token of this stream's pool (not an Open or Close).
   void push(const Token& leaf) { toks.push_back(leaf); }
+
 };
 
 }  // namespace varrow

@@ -1,8 +1,6 @@
 #include "valid.hpp"
 
-#include <string>
 
-#include "names.hpp"
 #include "printer.hpp"
 #include "prop.hpp"
 
@@ -15,7 +13,8 @@ Error at(const syntax::Attribute& attr, const char* message) { return error_span
 // The checks shared by a struct and a variant. `whole` is what the
 // exactly-one-field error spans for a variant; a struct points at the
 // transparent attribute itself.
-Status validate_fields(const Attrs& attrs, const std::vector<Field>& fields, const syntax::Variant* whole) {
+Status validate_fields(const TextPool& pool, const Attrs& attrs, const Vec<Field>& fields,
+                       const syntax::Variant* whole) {
   if (auto ok = check_non_field_attrs(attrs); !ok) return ok;
   if (attrs.transparent) {
     if (fields.size() != 1) {
@@ -28,7 +27,7 @@ Status validate_fields(const Attrs& attrs, const std::vector<Field>& fields, con
                                        : "transparent error struct can't contain #[source]");
     }
   }
-  if (auto ok = check_field_attrs(fields); !ok) return ok;
+  if (auto ok = check_field_attrs(pool, fields); !ok) return ok;
   for (const Field& f : fields)
     if (auto ok = validate(f); !ok) return ok;
   return Ok{};
@@ -40,18 +39,18 @@ Status validate(const Input& input) {
   return input.struct_item ? validate(*input.struct_item) : validate(*input.enum_item);
 }
 
-Status validate(const Struct& s) { return validate_fields(s.attrs, s.fields, nullptr); }
+Status validate(const Struct& s) { return validate_fields(*s.pool, s.attrs, s.fields, nullptr); }
 
-Status validate(const Variant& v) {
+Status validate(const TextPool& pool, const Variant& v) {
   VARROW_CHECK(v.syntax != nullptr);
-  return validate_fields(v.attrs, v.fields, v.syntax);
+  return validate_fields(pool, v.attrs, v.fields, v.syntax);
 }
 
 Status validate(const Enum& e) {
   if (auto ok = check_non_field_attrs(e.attrs); !ok) return ok;
   const bool has_display = e.has_display();
   for (const Variant& v : e.variants) {
-    if (auto ok = validate(v); !ok) return ok;
+    if (auto ok = validate(*e.pool, v); !ok) return ok;
     if (has_display && !v.attrs.display && !v.attrs.transparent)
       return error_spanning(v.syntax->tokens, "missing #[error(\"...\")] display attribute");
   }
@@ -59,7 +58,7 @@ Status validate(const Enum& e) {
   for (const Variant& v : e.variants) {
     const Field* from = v.from_field();
     if (!from) continue;
-    if (!from_types.insert(print(from->ty->tokens)))
+    if (!from_types.insert(print(e.pool, from->ty->tokens)))
       return error_spanning(from->syntax->tokens,
                             "cannot derive From because another variant has the same source type");
   }
@@ -83,7 +82,7 @@ Status check_non_field_attrs(const Attrs& attrs) {
   return Ok{};
 }
 
-Status check_field_attrs(const std::vector<Field>& fields) {
+Status check_field_attrs(const TextPool& pool, const Vec<Field>& fields) {
   const Field* from = nullptr;
   const Field* source = nullptr;
   const Field* backtrace = nullptr;
@@ -115,7 +114,7 @@ Status check_field_attrs(const std::vector<Field>& fields) {
     if (fields.size() > max_fields)
       return at(*from->attrs.from, "deriving From requires no fields other than source and backtrace");
   }
-  if (const Field* src = source ? source : from; src && contains_non_static_lifetime(*src->ty))
+  if (const Field* src = source ? source : from; src && contains_non_static_lifetime(pool, *src->ty))
     return error_spanning(src->ty->tokens,
                           "non-static lifetimes are not allowed in the source of an error, because "
                           "std::error::Error requires the source is dyn Error + 'static");
@@ -124,7 +123,7 @@ Status check_field_attrs(const std::vector<Field>& fields) {
 
 // Recursion follows the nesting of the type, which the parser bounds by
 // kMaxDepth.
-bool contains_non_static_lifetime(const syntax::Type& grouped) {
+bool contains_non_static_lifetime(const TextPool& pool, const syntax::Type& grouped) {
   const syntax::Type& ty = syntax::ungrouped(grouped);
   switch (ty.kind) {
     case syntax::Type::Kind::Path: {
@@ -133,13 +132,13 @@ bool contains_non_static_lifetime(const syntax::Type& grouped) {
       if (last.args != syntax::PathSegment::Args::Angle) return false;
       for (const syntax::GenericArgument& arg : last.angle) {
         using K = syntax::GenericArgument::Kind;
-        if (arg.kind == K::Lifetime && arg.lifetime && arg.lifetime->text != "static") return true;
-        if (arg.kind == K::Type && arg.ty && contains_non_static_lifetime(*arg.ty)) return true;
+        if (arg.kind == K::Lifetime && arg.lifetime && !pool.text_is(*arg.lifetime, "static")) return true;
+        if (arg.kind == K::Type && arg.ty && contains_non_static_lifetime(pool, *arg.ty)) return true;
       }
       return false;
     }
     case syntax::Type::Kind::Reference:
-      return ty.lifetime && ty.lifetime->text != "static";
+      return ty.lifetime && !pool.text_is(*ty.lifetime, "static");
     default:
       return false;
   }

@@ -3,7 +3,6 @@
 // fault; nothing is collected, and the model is never changed.
 #pragma once
 
-#include <vector>
 
 #include "ast.hpp"
 #include "attr.hpp"
@@ -20,7 +19,7 @@ Status validate(const Struct& s);
 // two `#[from]` fields of one printed type.
 Status validate(const Enum& e);
 // As for a struct; the variant's attributes include what it inherited.
-Status validate(const Variant& v);
+Status validate(const TextPool& pool, const Variant& v);
 // A display attribute does not belong on a field.
 Status validate(const Field& f);
 
@@ -29,10 +28,10 @@ Status validate(const Field& f);
 Status check_non_field_attrs(const Attrs& attrs);
 // The roles of one field list: one of each attribute, `#[from]` on the
 // source, nothing beside a `From` field but a backtrace, no borrowed source.
-Status check_field_attrs(const std::vector<Field>& fields);
+Status check_field_attrs(const TextPool& pool, const Vec<Field>& fields);
 
 // A lifetime other than 'static in the last path segment's arguments (also
 // inside type arguments), or on a reference.
-bool contains_non_static_lifetime(const syntax::Type& ty);
+bool contains_non_static_lifetime(const TextPool& pool, const syntax::Type& ty);
 
 }  // namespace varrow

@@ -12,29 +12,30 @@ using test::Source;
 
 TEST(Abi, RoundTripThroughTheCEntry) {
   Source src("#[error] struct E<T>(T) where T: Copy;");
-  std::vector<std::uint8_t> in = encode_input(src.tokens());
+  auto in = encode_input(src.tokens());
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK);
-  std::string why;
-  auto tokens = decode_output(out.ptr, out.len, &why, &src.tokens());
+  String why;
+  auto tokens = decode_output(src.pool(), out.ptr, out.len, &why, &src.tokens());
   varrow_free(out);
   ASSERT_TRUE(tokens) << why;
-  std::string printed = print(*tokens);
+  std::string printed = str(print(*tokens));
   EXPECT_EQ(printed.rfind(":: core :: compile_error !", 0), 0u) << printed;
   EXPECT_NE(printed.find("for < 'workaround >"), std::string::npos);
 }
 
 TEST(Abi, InputTokensGoBackByReference) {
   Source src("struct E<T>(T) where T: Copy;");
-  std::vector<std::uint8_t> in = encode_input(src.tokens());
-  std::string why;
-  auto decoded = decode_input(in.data(), in.size(), &why);
+  auto in = encode_input(src.tokens());
+  String why;
+  TextPool pool;
+  auto decoded = decode_input(pool, in.data(), in.size(), &why);
   ASSERT_TRUE(decoded);
-  EXPECT_TRUE(decoded->toks[0].verbatim);
-  TokenStream s;
+  EXPECT_TRUE(decoded->toks[0].verbatim());
+  TokenStream s(pool);
   s.push(decoded->toks[1]);  // the identifier `E`, unchanged
   s.ident("F", decoded->toks[1].span);
-  std::vector<std::uint8_t> bytes = encode(s);
+  auto bytes = encode(s);
   ASSERT_GE(bytes.size(), 6u);
   EXPECT_EQ(bytes[1], 'R');
   EXPECT_EQ(bytes[6], 'I');
@@ -44,13 +45,14 @@ TEST(Abi, InputTokensGoBackByReference) {
 // tokens, and every token with a span of its own must keep it.
 TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
   Source src("struct E;");
-  std::vector<std::uint8_t> in = encode_input(src.tokens());
-  std::string why;
-  auto sent = decode_input(in.data(), in.size(), &why);
+  auto in = encode_input(src.tokens());
+  String why;
+  TextPool pool;
+  auto sent = decode_input(pool, in.data(), in.size(), &why);
   ASSERT_TRUE(sent) << why;
   const Token& name = sent->toks[1];  // `E`, span 2
 
-  TokenStream s;
+  TokenStream s(pool);
   s.punct('#');
   std::size_t attr = s.open(Delimiter::Bracket);
   s.ident("allow");
@@ -80,22 +82,28 @@ TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
   s.literal("1u8");
   s.close(body);
 
-  std::vector<std::uint8_t> bytes = encode(s);
-  auto back = decode_output(bytes.data(), bytes.size(), &why, &*sent);
+  auto bytes = encode(s);
+  auto back = decode_output(pool, bytes.data(), bytes.size(), &why, &*sent);
   ASSERT_TRUE(back) << why;
   ASSERT_EQ(back->toks.size(), s.toks.size()) << print(*back);
   for (std::size_t i = 0; i < s.toks.size(); ++i) {
     const Token& a = s.toks[i];
     const Token& b = back->toks[i];
     EXPECT_EQ(a.kind, b.kind) << i;
-    EXPECT_EQ(a.text, b.text) << i;
+    EXPECT_EQ(a.has_text(), b.has_text()) << i;
+    if (a.has_text()) {
+      EXPECT_EQ(s.text(a), back->text(b)) << i;
+    }
     EXPECT_EQ(a.ch, b.ch) << i;
-    EXPECT_EQ(a.delim, b.delim) << i;
+    EXPECT_EQ(a.delim(), b.delim()) << i;
     EXPECT_EQ(a.span, b.span) << i;
-    EXPECT_EQ(a.skip, b.skip) << i;
+    if (a.is_open() || a.is_close()) {
+      EXPECT_EQ(a.skip(), b.skip()) << i;
+      EXPECT_EQ(a.delim_span(), b.delim_span()) << i;
+    }
     // Spacing decides how punctuation glues; after a joint `'` comes a name.
     if (a.kind == Kind::Punct && i + 1 < s.toks.size() && s.toks[i + 1].kind == Kind::Punct) {
-      EXPECT_EQ(a.spacing, b.spacing) << i;
+      EXPECT_EQ(a.spacing(), b.spacing()) << i;
     }
   }
   // The record tags, in order ('S' for each text run).
@@ -118,36 +126,38 @@ TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
 // the field: the answer defines that span first, and its tokens use it.
 TEST(Abi, MadeSpansAreDefinedBeforeAnyToken) {
   Source src("#[error(\"{code}\")] struct E { code: u32 }");
-  std::vector<std::uint8_t> in = encode_input(src.tokens());
+  auto in = encode_input(src.tokens());
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK);
   ASSERT_GT(out.len, 1u);
   EXPECT_EQ(out.ptr[1], 'D');
-  std::string why;
+  String why;
   SpanTable made;
-  auto tokens = decode_output(out.ptr, out.len, &why, &src.tokens(), &made);
+  auto tokens = decode_output(src.pool(), out.ptr, out.len, &why, &src.tokens(), &made);
   varrow_free(out);
   ASSERT_TRUE(tokens) << why;
   std::vector<std::string> values;
   for (const Token& t : tokens->toks) {
-    if (!t.is_ident("code") || !is_made(t.span)) continue;
-    const SpanPair p = made.pairs().at(t.span.id & ~kMadeSpan);
+    if (!t.is_ident() || tokens->text(t) != "code" || !is_made(t.span)) continue;
+    ASSERT_LT(t.span.id & ~kMadeSpan, made.pairs().size());
+    const SpanPair p = made.pairs()[t.span.id & ~kMadeSpan];
     values.push_back(src.text_of(p.at) + " @ " + src.text_of(p.resolved));
   }
   EXPECT_EQ(values, std::vector<std::string>{"\"{code}\" @ code"});
 
   // An input may not use made ids; an answer defines them before any token
   // and from the input's spans only.
+  TextPool pool;
   const std::vector<std::uint8_t> input_with_made_id = {VARROW_WIRE_VERSION, 'I', 0, 0, 0, 0x80, 1, 0, 0, 0, 'x'};
-  EXPECT_FALSE(decode_input(input_with_made_id.data(), input_with_made_id.size(), &why));
+  EXPECT_FALSE(decode_input(pool, input_with_made_id.data(), input_with_made_id.size(), &why));
   const std::vector<std::vector<std::uint8_t>> bad_answers = {
       {VARROW_WIRE_VERSION, 'P', 0, 0, 0, 0, ';', 0, 'D', 1, 0, 0, 0, 0, 0, 0, 0},
       {VARROW_WIRE_VERSION, 'D', 1, 0, 0, 0x80, 0, 0, 0, 0},
       {VARROW_WIRE_VERSION, 'P', 1, 0, 0, 0x80, ';', 0},
   };
-  for (const auto& b : bad_answers) EXPECT_FALSE(decode_output(b.data(), b.size(), &why)) << b.size();
+  for (const auto& b : bad_answers) EXPECT_FALSE(decode_output(pool, b.data(), b.size(), &why)) << b.size();
   const std::vector<std::uint8_t> good = {VARROW_WIRE_VERSION, 'D', 1, 0, 0, 0, 0, 0, 0, 0, 'P', 0, 0, 0, 0x80, ';', 0};
-  EXPECT_TRUE(decode_output(good.data(), good.size(), &why)) << why;
+  EXPECT_TRUE(decode_output(pool, good.data(), good.size(), &why)) << str(why);
 }
 
 TEST(Abi, RejectsMalformedInputWithAMessage) {
@@ -179,11 +189,13 @@ TEST(Abi, DeepNestingIsRefusedCleanly) {
   b.insert(b.end(), {'P', 0, 0, 0, 0, ';', 0});
   varrow_buf out{nullptr, 0};
   ASSERT_EQ(varrow_expand(b.data(), b.size(), &out), VARROW_OK);
-  std::string why;
-  auto tokens = decode_output(out.ptr, out.len, &why);
+  String why;
+  TextPool pool;
+  auto tokens = decode_output(pool, out.ptr, out.len, &why);
   varrow_free(out);
   ASSERT_TRUE(tokens);
-  EXPECT_NE(print(*tokens).find("nested too deeply"), std::string::npos) << print(*tokens).substr(0, 200);
+  const std::string printed = str(print(*tokens));
+  EXPECT_NE(printed.find("nested too deeply"), std::string::npos) << printed.substr(0, 200);
 }
 
 }  // namespace

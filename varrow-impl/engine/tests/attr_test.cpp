@@ -71,7 +71,7 @@ TEST(Attr, CollectsSlotsAndSkipsForeignOnes) {
   EXPECT_TRUE(b.source && b.backtrace && b.from && b.display && b.transparent);
   EXPECT_EQ(all.src.text_of(range_first_span(b.from->tokens), range_last_span(b.from->tokens)), "#[from]");
   EXPECT_EQ(all.src.text_of(b.transparent->span), "transparent");
-  EXPECT_EQ(b.span().value(), b.display->format.span);
+  EXPECT_EQ(*b.span(), b.display->format.span);
 }
 
 struct Args {
@@ -118,14 +118,15 @@ TEST(Attr, RewrittenShorthandTakesTheIndexSpan) {
   const TokenStream& args = (*g.attrs)->display->args;
   ASSERT_EQ(args.size(), 6u);  // , _0 . 1 , _2
   for (int i : {1, 2, 3}) EXPECT_EQ(g.src.text_of(args.toks[i].span), "0.1") << i;
-  EXPECT_EQ(args.toks[2].spacing, Spacing::Alone);
+  EXPECT_EQ(args.toks[2].spacing(), Spacing::Alone);
   EXPECT_EQ(g.src.text_of(args.toks[5].span), "2");
   EXPECT_EQ(g.src.text_of(args.toks[0].span), ",");  // copied tokens keep their own
 }
 
 TEST(Attr, InvisibleGroupsAreSeenThroughAndCopiedWhole) {
   // `#[error($msg, $arg)]` with `$msg:literal` and `$arg:expr` = `.0`.
-  TokenStream s;
+  TextPool pool;
+  TokenStream s(pool);
   s.punct('#');
   std::size_t br = s.open(Delimiter::Bracket);
   s.ident("error");
@@ -148,7 +149,7 @@ TEST(Attr, InvisibleGroupsAreSeenThroughAndCopiedWhole) {
   auto attrs = get(item->attrs);
   ASSERT_TRUE(attrs) << attrs.error().message;
   ASSERT_TRUE(attrs->display);
-  EXPECT_EQ(attrs->display->format.text, "\"{}\"");
+  EXPECT_EQ(s.text(attrs->display->format), "\"{}\"");
   // The argument group is copied whole, `.0` not rewritten.
   ASSERT_EQ(attrs->display->args.size(), 5u);
   EXPECT_TRUE(attrs->display->args.toks[1].is_open(Delimiter::None));
@@ -156,16 +157,17 @@ TEST(Attr, InvisibleGroupsAreSeenThroughAndCopiedWhole) {
 
 TEST(Attr, DisplayAndTraitTokens) {
   Got plain("#[error(\"invalid header\")]");
-  TokenStream out;
+  TokenStream out(plain.src.pool());
   (*plain.attrs)->display->to_tokens(out);
   EXPECT_EQ(loose(out), canon("__formatter.write_str(\"invalid header\")"));
 
   Got args("#[error(\"{}\", x)]");
-  TokenStream out2;
+  TokenStream out2(args.src.pool());
   (*args.attrs)->display->to_tokens(out2);
   EXPECT_EQ(loose(out2), canon("::core::write!(__formatter, \"{}\", x)"));
 
-  TokenStream t;
+  TextPool pool;
+  TokenStream t(pool);
   trait_to_tokens(Trait::LowerHex, t);
   EXPECT_EQ(loose(t), canon("::core::fmt::LowerHex"));
 

@@ -72,7 +72,7 @@ TEST(Expand, InternalFaultsBecomeOneErrorAndTheFallback) {
     Source src(c.item);
     Outcome o = run_derive(src.tokens());
     ASSERT_TRUE(o.error) << c.item;
-    EXPECT_EQ(o.error->message.rfind(c.message_start, 0), 0u) << o.error->message;
+    EXPECT_TRUE(o.error->message.view().starts_with(c.message_start)) << o.error->message;
     EXPECT_EQ(src.text_of(*o.error), c.item);
     std::string printed = loose(o.tokens);
     EXPECT_EQ(printed.rfind("compile_error", 0) == std::string::npos, true);
@@ -80,7 +80,7 @@ TEST(Expand, InternalFaultsBecomeOneErrorAndTheFallback) {
   }
   // Through the C entry the same item gives tokens, not a failure status.
   Source src("struct VarrowInjectFault;");
-  std::vector<std::uint8_t> in = encode_input(src.tokens());
+  auto in = encode_input(src.tokens());
   varrow_buf out{nullptr, 0};
   EXPECT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK);
   varrow_free(out);
@@ -310,7 +310,7 @@ TEST(Expand, Enums) {
 std::vector<std::string> spans_of(const Source& src, const Outcome& out, std::string_view text) {
   std::vector<std::string> found;
   for (const Token& t : out.tokens.toks)
-    if ((t.is_ident() && t.text == text) || (t.kind == Kind::Punct && text.size() == 1 && t.ch == text[0])) {
+    if ((t.is_ident() && out.tokens.text(t) == text) || (t.kind == Kind::Punct && text.size() == 1 && t.ch == text[0])) {
       found.push_back(src.text_of(out.spans.location(t.span)));
       if (is_made(t.span)) {
         EXPECT_EQ(out.spans.pairs()[t.span.id & ~kMadeSpan].resolved, kCallSite) << text;

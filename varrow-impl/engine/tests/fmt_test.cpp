@@ -21,7 +21,8 @@ using test::Source;
 
 // The names in sorted order.
 std::string names(const FmtArguments& a) {
-  std::vector<std::string> sorted(a.named.begin(), a.named.end());
+  std::vector<std::string> sorted;
+  for (Str n : a.named) sorted.emplace_back(n.data(), n.size());
   std::sort(sorted.begin(), sorted.end());
   std::string out;
   for (const std::string& n : sorted) out += (out.empty() ? "" : " ") + n;
@@ -89,7 +90,7 @@ TEST(FmtShorthand, TakeInt) {
   };
   constexpr Case kCases[] = {{"123abc}", "123", "abc}"}, {"7", "7", ""}, {"007:?}", "007", ":?}"}, {"x", "", "x"}};
   for (const Case& c : kCases) {
-    std::string_view cursor = c.in;
+    Str cursor = c.in;
     EXPECT_EQ(take_int(cursor), c.taken) << c.in;
     EXPECT_EQ(cursor, c.rest) << c.in;
   }
@@ -111,8 +112,12 @@ TEST(FmtShorthand, TakeIdent) {
       {"r#_}", std::nullopt, "}"}, {"9a", std::nullopt, ""},      {"}", std::nullopt, "}"},
   };
   for (const Case& c : kCases) {
-    std::string_view cursor = c.in;
-    EXPECT_EQ(take_ident(cursor), c.taken) << c.in;
+    Str cursor = c.in;
+    const Optional<Str> taken = take_ident(cursor);
+    EXPECT_EQ(taken.has_value(), c.taken.has_value()) << c.in;
+    if (taken && c.taken) {
+      EXPECT_EQ(*taken, *c.taken) << c.in;
+    }
     if (c.taken) {
       EXPECT_EQ(cursor, c.rest) << c.in;
     }
@@ -217,7 +222,7 @@ TEST(FmtShorthand, Rewrites) {
     Model m(c.item);
     if (!m.input || !*m.input) continue;
     const Display& d = m.display();
-    EXPECT_EQ(d.format.text, c.format) << c.item;
+    EXPECT_EQ(d.args.text(d.format), c.format) << c.item;
     EXPECT_EQ(loose(d.args), canon(c.args)) << c.item;
     EXPECT_EQ(d.needs_formatting, c.needs_formatting) << c.item;
     EXPECT_EQ(d.uses_as_display, c.uses_as_display) << c.item;
@@ -232,24 +237,24 @@ TEST(FmtShorthand, AppendedTokensTakeTheLiteralSpan) {
   const Display& d = m.display();
   const std::string lit = R"("{a} {0x}")";
   EXPECT_EQ(m.src.text_of(d.format.span), lit);
-  EXPECT_FALSE(d.format.verbatim);
+  EXPECT_FALSE(d.format.verbatim());
   ASSERT_EQ(loose(d.args), canon(", x, a = a.as_display()"));
   EXPECT_EQ(m.src.text_of(d.args.toks[0].span), ",");
   EXPECT_EQ(m.src.text_of(d.args.toks[1].span), "x");
   for (std::size_t i = 2; i < d.args.size(); ++i) {
     const Token& t = d.args.toks[i];
     EXPECT_EQ(m.src.text_of(m.spans.location(t.span)), lit) << i;
-    EXPECT_FALSE(t.verbatim) << i;
-    if (t.is_open() || t.is_close()) {
-      EXPECT_EQ(m.src.text_of(m.spans.location(t.open)), lit);
-      EXPECT_EQ(m.src.text_of(m.spans.location(t.close)), lit);
+    EXPECT_FALSE(t.verbatim()) << i;
+    if (t.is_open()) {
+      EXPECT_EQ(m.src.text_of(m.spans.location(open_span(&t))), lit);
+      EXPECT_EQ(m.src.text_of(m.spans.location(close_span(&t))), lit);
     }
     if (t.kind == Kind::Punct) {
       EXPECT_FALSE(t.joint()) << i;
     }
   }
   // The group is well formed.
-  EXPECT_EQ(d.args.toks[d.args.size() - 2].skip, 1u);
+  EXPECT_EQ(d.args.toks[d.args.size() - 2].skip(), 1u);
 }
 
 TEST(FmtShorthand, EveryVariantExpandsAgainstItsOwnFields) {
@@ -257,11 +262,11 @@ TEST(FmtShorthand, EveryVariantExpandsAgainstItsOwnFields) {
   const Enum& e = m.enumeration();
   ASSERT_EQ(e.variants.size(), 4u);
   const Display& a = *e.variants[0].attrs.display;
-  EXPECT_EQ(a.format.text, R"("{_0} {x}")");
+  EXPECT_EQ(a.args.text(a.format), R"("{_0} {x}")");
   EXPECT_EQ(loose(a.args), canon(", _0 = _0.as_display(), x = x"));
   EXPECT_EQ(traits(a), "0 Display");
   const Display& b = *e.variants[1].attrs.display;
-  EXPECT_EQ(b.format.text, R"("{0} {x}")");
+  EXPECT_EQ(b.args.text(b.format), R"("{0} {x}")");
   EXPECT_EQ(loose(b.args), canon(", x = x.as_display()"));
   EXPECT_EQ(traits(b), "0 Display");
   const Display& c = *e.variants[2].attrs.display;
@@ -270,7 +275,7 @@ TEST(FmtShorthand, EveryVariantExpandsAgainstItsOwnFields) {
   // The variant with its own transparent attribute still inherits the display.
   ASSERT_TRUE(e.variants[3].attrs.display);
   // The enum's own display attribute stays as written.
-  EXPECT_EQ(e.attrs.display->format.text, R"("{0} {x}")");
+  EXPECT_EQ(e.attrs.display->args.text(e.attrs.display->format), R"("{0} {x}")");
   EXPECT_TRUE(e.attrs.display->args.empty());
 }
 
@@ -302,16 +307,17 @@ TEST(FmtShorthand, FieldValuesResolveAtTheirBindings) {
 
 // A display and a field list built by hand, without a parsed item.
 TEST(FmtShorthand, ExpandsAHandBuiltDisplay) {
+  TextPool pool;
   Display d;
-  d.format.kind = Kind::Literal;
-  d.format.text = R"("{0}{1}{first}")";
-  d.format.span = Span{7};
-  std::vector<Field> fields(2);
-  fields[0].member.ident = "first";
+  d.args = TokenStream(pool);
+  d.format = d.args.make(Kind::Literal, R"("{0}{1}{first}")", Span{7});
+  Vec<Field> fields;
+  fields.resize(2);
+  fields[0].member.ident = "first";  // a literal lives as long as the test
   fields[1].member.index = 1;
   SpanTable spans;
   expand_shorthand(d, fields, spans);
-  EXPECT_EQ(d.format.text, R"("{0}{_1}{first}")");
+  EXPECT_EQ(d.args.text(d.format), R"("{0}{_1}{first}")");
   EXPECT_EQ(loose(d.args), canon(", _1 = _1.as_display(), first = first.as_display()"));
   for (const Token& t : d.args.toks) EXPECT_EQ(spans.location(t.span), Span{7});
   EXPECT_EQ(traits(d), "0 Display, 1 Display");
@@ -320,12 +326,17 @@ TEST(FmtShorthand, ExpandsAHandBuiltDisplay) {
 // Shorthand expansion is linear in the text: ten times the text takes about
 // ten times as long (a quadratic pass would take a hundred times).
 TEST(FmtShorthand, LinearInTextLength) {
-  auto fields_named = [](int n) {
-    std::vector<Field> f(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)].member.ident = "f" + std::to_string(i);
+  TextPool names;
+  auto fields_named = [&names](int n) {
+    Vec<Field> f;
+    f.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "f" + std::to_string(i);
+      f[static_cast<std::size_t>(i)].member.ident = names.get(names.add(name), static_cast<std::uint32_t>(name.size()));
+    }
     return f;
   };
-  const std::vector<Field> fields = fields_named(100);
+  const Vec<Field> fields = fields_named(100);
   // Distinct names (each appended), references to fields, and references
   // whose closing `}` is far away (only at the very end).
   auto text_of_size = [](std::size_t kb, int shape) {
@@ -341,9 +352,10 @@ TEST(FmtShorthand, LinearInTextLength) {
       const std::string lit = text_of_size(kb, shape);
       double best = 1e30;
       for (int run = 0; run < 3; ++run) {
+        TextPool pool;
         Display d;
-        d.format.kind = Kind::Literal;
-        d.format.text = lit;
+        d.args = TokenStream(pool);
+        d.format = d.args.make(Kind::Literal, lit, kCallSite);
         SpanTable spans;
         auto t0 = std::chrono::steady_clock::now();
         expand_shorthand(d, fields, spans);
@@ -379,7 +391,7 @@ TEST(FmtDisplayTokens, WriteStrOrWriteMacro) {
   for (const Case& c : kCases) {
     Model m(c.item);
     if (!m.input || !*m.input) continue;
-    TokenStream out;
+    TokenStream out(m.src.pool());
     m.display().to_tokens(out);
     EXPECT_EQ(print(out), print(lex(c.tokens).tokens)) << c.item;
   }
@@ -387,7 +399,7 @@ TEST(FmtDisplayTokens, WriteStrOrWriteMacro) {
 
 TEST(FmtDisplayTokens, SpansOfTheDisplayTokens) {
   Model m(R"(#[error("{}", x)] struct E;)");
-  TokenStream out;
+  TokenStream out(m.src.pool());
   m.display().to_tokens(out);
   ASSERT_EQ(loose(out), canon(R"(::core::write!(__formatter, "{}", x))"));
   // `: : core : : write ! ( __formatter ,` then the literal and the arguments.
@@ -398,7 +410,7 @@ TEST(FmtDisplayTokens, SpansOfTheDisplayTokens) {
   EXPECT_EQ(out.toks.back().span, kCallSite);
 
   Model plain(R"(#[error("plain")] struct E;)");
-  TokenStream p;
+  TokenStream p(plain.src.pool());
   plain.display().to_tokens(p);
   ASSERT_EQ(p.size(), 6u);  // __formatter . write_str ( "plain" )
   for (std::size_t i : {0u, 1u, 2u, 3u, 5u}) EXPECT_EQ(p.toks[i].span, kCallSite) << i;
@@ -411,7 +423,8 @@ TEST(FmtDisplayTokens, EveryTraitPrintsItsOwnPath) {
       "::core::fmt::LowerHex", "::core::fmt::UpperHex", "::core::fmt::Pointer",
       "::core::fmt::Binary",  "::core::fmt::LowerExp", "::core::fmt::UpperExp"};
   for (std::size_t i = 0; i < std::size(kPaths); ++i) {
-    TokenStream out;
+    TextPool pool;
+    TokenStream out(pool);
     trait_to_tokens(static_cast<Trait>(i), out);
     EXPECT_EQ(print(out), print(lex(kPaths[i]).tokens)) << kPaths[i];
     for (const Token& t : out.toks) EXPECT_EQ(t.span, kCallSite);

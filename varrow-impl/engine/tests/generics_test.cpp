@@ -11,10 +11,11 @@ using test::canon;
 using test::loose;
 using test::Source;
 
-TokenStream toks(std::string_view text) { return lex(text).tokens; }
+// Tokens of the item's call, as the generators make them.
+TokenStream toks(const Source& src, std::string_view text) { return lex(src.pool(), text).tokens; }
 
-std::string augmented(const InferredBounds& b, const syntax::Generics& g) {
-  TokenStream out;
+std::string augmented(const Source& src, const InferredBounds& b, const syntax::Generics& g) {
+  TokenStream out(src.pool());
   b.augment_where_clause(g).to_tokens(out);
   return loose(out);
 }
@@ -24,12 +25,12 @@ TEST(InferredBounds, MergesByPrintedTypeInFirstInsertionOrder) {
   auto item = syntax::parse_derive_input(src.tokens());
   ASSERT_TRUE(item);
   InferredBounds b;
-  b.insert(toks("E"), toks("std::error::Error + 'static"));
-  b.insert(toks("T"), toks("::core::fmt::Debug"));
-  b.insert(toks("E"), toks("std :: error :: Error+'static"));  // same bound, other spacing
-  b.insert(toks("T"), toks("::core::fmt::Display"));
-  b.insert(toks("::core::option::Option<T>"), toks("::core::fmt::Debug"));
-  EXPECT_EQ(augmented(b, item->generics),
+  b.insert(toks(src, "E"), toks(src, "std::error::Error + 'static"));
+  b.insert(toks(src, "T"), toks(src, "::core::fmt::Debug"));
+  b.insert(toks(src, "E"), toks(src, "std :: error :: Error+'static"));  // same bound, other spacing
+  b.insert(toks(src, "T"), toks(src, "::core::fmt::Display"));
+  b.insert(toks(src, "::core::option::Option<T>"), toks(src, "::core::fmt::Debug"));
+  EXPECT_EQ(augmented(src, b, item->generics),
             canon("where T: Clone, E: std::error::Error + 'static, T: ::core::fmt::Debug + ::core::fmt::Display,"
                   " ::core::option::Option<T>: ::core::fmt::Debug"));
   // The item's own generics are untouched.
@@ -41,15 +42,15 @@ TEST(InferredBounds, EmptyLeavesTheWhereClauseAsWritten) {
     Source src(text);
     auto item = syntax::parse_derive_input(src.tokens());
     ASSERT_TRUE(item);
-    TokenStream own;
+    TokenStream own(src.pool());
     item->generics.where_clause.to_tokens(own);
-    EXPECT_EQ(augmented(InferredBounds{}, item->generics), loose(own)) << text;
+    EXPECT_EQ(augmented(src, InferredBounds{}, item->generics), loose(own)) << text;
   }
   Source src("struct S<T>(T) where T: Copy,;");
   auto item = syntax::parse_derive_input(src.tokens());
   InferredBounds b;
-  b.insert(toks("T"), toks("Debug"));
-  EXPECT_EQ(augmented(b, item->generics), canon("where T: Copy, T: Debug"));
+  b.insert(toks(src, "T"), toks(src, "Debug"));
+  EXPECT_EQ(augmented(src, b, item->generics), canon("where T: Copy, T: Debug"));
 }
 
 }  // namespace

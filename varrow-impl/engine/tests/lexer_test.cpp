@@ -19,7 +19,7 @@ struct Case {
 
 std::string lex_dump(std::string_view src) {
   Lexed l = lex(src);
-  if (l.error) return "error: " + l.error->message + " at " + std::to_string(l.error->offset);
+  if (l.error) return "error: " + str(l.error->message) + " at " + std::to_string(l.error->offset);
   return dump(l.tokens);
 }
 
@@ -51,8 +51,8 @@ TEST(Lexer, LiteralsKeepTheirSourceText) {
     ASSERT_FALSE(l.error) << src << ": " << l.error->message;
     ASSERT_EQ(l.tokens.size(), 1u) << src << " -> " << dump(l.tokens);
     EXPECT_TRUE(l.tokens.toks[0].is_literal()) << src;
-    EXPECT_EQ(l.tokens.toks[0].text, src);
-    EXPECT_FALSE(l.tokens.toks[0].verbatim) << src;
+    EXPECT_EQ(l.tokens.text(l.tokens.toks[0]), src);
+    EXPECT_FALSE(l.tokens.toks[0].verbatim()) << src;
   }
 }
 
@@ -160,7 +160,7 @@ TEST(Lexer, EveryTokenHasItsOwnSpanInSourceOrder) {
   ASSERT_EQ(t.size(), std::size(kWant)) << dump(l.tokens);
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Want& w = kWant[i];
-    EXPECT_EQ(dump(TokenRange{&t[i], &t[i] + 1}).substr(0, w.what.size()), w.what) << i;
+    EXPECT_EQ(dump(l.tokens.pool, TokenRange{&t[i], &t[i] + 1}).substr(0, w.what.size()), w.what) << i;
     EXPECT_EQ(t[i].span.id, w.id) << w.what;
     auto r = l.map.range(t[i].span);
     ASSERT_TRUE(r) << w.what;
@@ -170,22 +170,23 @@ TEST(Lexer, EveryTokenHasItsOwnSpanInSourceOrder) {
     EXPECT_EQ(lc.line, w.at.line) << w.what;
     EXPECT_EQ(lc.column, w.at.column) << w.what;
   }
-  // The delimiters of `(x: &'a u8)` and `{}`.
-  EXPECT_EQ(t[2].skip, 7u);
-  EXPECT_EQ(t[2].open.id, 4u);
-  EXPECT_EQ(t[2].close.id, 5u);
-  EXPECT_EQ(t[9].open.id, 4u);
-  EXPECT_EQ(t[9].close.id, 5u);
-  EXPECT_EQ(l.map.range(t[2].open)->begin, 4u);
-  EXPECT_EQ(l.map.range(t[2].open)->end, 5u);
-  EXPECT_EQ(l.map.range(t[2].close)->begin, 14u);
-  EXPECT_EQ(l.map.range(t[2].close)->end, 15u);
-  EXPECT_EQ(l.map.range(t[10].close)->begin, 17u);
+  // The delimiters of `(x: &'a u8)` and `{}`: the Open carries the open
+  // one, the Close the close one.
+  EXPECT_EQ(t[2].skip(), 7u);
+  EXPECT_EQ(t[9].skip(), 7u);
+  EXPECT_EQ(open_span(&t[2]).id, 4u);
+  EXPECT_EQ(close_span(&t[2]).id, 5u);
+  EXPECT_EQ(t[9].delim_span().id, 5u);
+  EXPECT_EQ(l.map.range(open_span(&t[2]))->begin, 4u);
+  EXPECT_EQ(l.map.range(open_span(&t[2]))->end, 5u);
+  EXPECT_EQ(l.map.range(close_span(&t[2]))->begin, 14u);
+  EXPECT_EQ(l.map.range(close_span(&t[2]))->end, 15u);
+  EXPECT_EQ(l.map.range(close_span(&t[10]))->begin, 17u);
   EXPECT_EQ(l.map.ranges.size(), 20u);
 
   EXPECT_FALSE(l.map.range(kCallSite));
   EXPECT_FALSE(l.map.range(Span{21}));
-  for (const Token& tok : t) EXPECT_FALSE(tok.verbatim);
+  for (const Token& tok : t) EXPECT_FALSE(tok.verbatim());
 }
 
 TEST(Lexer, DocCommentTokensAllCoverTheComment) {
@@ -201,7 +202,7 @@ TEST(Lexer, DocCommentTokensAllCoverTheComment) {
   for (std::size_t i = 1; i + 1 < t.size(); ++i) {
     const ByteRange want = i <= 7 ? inner : outer;
     std::vector<Span> spans{t[i].span};
-    if (t[i].is_open()) spans = {t[i].span, t[i].open, t[i].close};
+    if (t[i].is_open()) spans = {t[i].span, open_span(&t[i]), close_span(&t[i])};
     if (t[i].is_close()) spans.clear();
     for (Span s : spans) {
       EXPECT_EQ(s.id, next_id++) << i;
@@ -254,7 +255,7 @@ TEST(Lexer, MalformedInputIsAnError) {
   for (const ErrorCase& c : kCases) {
     Lexed l = lex(c.in);
     ASSERT_TRUE(l.error) << c.in << " -> " << dump(l.tokens);
-    EXPECT_NE(l.error->message.find(c.message), std::string::npos)
+    EXPECT_NE(str(l.error->message).find(c.message), std::string::npos)
         << c.in << ": " << l.error->message;
     EXPECT_EQ(l.error->offset, c.offset) << c.in;
     // No half-built groups are handed back.
@@ -269,7 +270,7 @@ TEST(Lexer, NestingDepthIsLimited) {
   for (std::string_view src : {"((()))", "([{ }])", "( [/// doc\n] )"}) {
     Lexed l = lex(src, 2);
     ASSERT_TRUE(l.error) << src;
-    EXPECT_NE(l.error->message.find("nested deeper than 2"), std::string::npos)
+    EXPECT_NE(str(l.error->message).find("nested deeper than 2"), std::string::npos)
         << l.error->message;
   }
   EXPECT_EQ(lex("a ((()))", 2).error->offset, 4u);
@@ -293,8 +294,8 @@ TEST(Lexer, DeepNestingWithinTheLimitUsesNoRecursion) {
   Lexed l = lex(deep, kDepth);
   ASSERT_FALSE(l.error) << l.error->message;
   ASSERT_EQ(l.tokens.size(), 2 * kDepth + 1);
-  EXPECT_EQ(l.tokens.toks[0].skip, 2 * kDepth);
-  EXPECT_TRUE(l.tokens.toks[kDepth].is_ident("x"));
+  EXPECT_EQ(l.tokens.toks[0].skip(), 2 * kDepth);
+  EXPECT_EQ(l.tokens.text(l.tokens.toks[kDepth]), "x");
   EXPECT_EQ(l.map.range(l.tokens.toks[0].span)->end, deep.size());
   EXPECT_TRUE(lex(deep, kDepth - 1).error);
 }
@@ -333,7 +334,7 @@ TEST(SourceMap, LineColCountsBytesFromOne) {
     EXPECT_EQ(lc.column, a.column) << a.offset;
   }
   EXPECT_EQ(SourceMap{}.line_col(7).column, 8u);
-  EXPECT_EQ(lex("a\r\nb").map.line_starts, (std::vector<std::uint32_t>{0, 3}));
+  EXPECT_EQ(vec(lex("a\r\nb").map.line_starts), (std::vector<std::uint32_t>{0, 3}));
 }
 
 }  // namespace

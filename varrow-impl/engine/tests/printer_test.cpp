@@ -17,10 +17,11 @@ struct Case {
   std::string_view in, want;
 };
 
-TokenStream lex_ok(std::string_view src) {
+// The tokens and the pool that holds their text.
+Lexed lex_ok(std::string_view src) {
   Lexed l = lex(src);
   EXPECT_FALSE(l.error) << src << ": " << l.error->message;
-  return std::move(l.tokens);
+  return l;
 }
 
 constexpr std::string_view kItem = R"rs(
@@ -78,7 +79,7 @@ TEST(Printer, CanonicalFormSeparatesTokensWithOneSpace) {
       {"/// d\nstruct S;", "# [doc = \" d\"] struct S ;"},
       {"", ""},
   };
-  for (const Case& c : kCases) EXPECT_EQ(print(lex_ok(c.in)), c.want) << c.in;
+  for (const Case& c : kCases) EXPECT_EQ(print(lex_ok(c.in).tokens), c.want) << c.in;
 }
 
 TEST(Printer, CanonicalFormDependsOnTokensOnly) {
@@ -89,7 +90,7 @@ TEST(Printer, CanonicalFormDependsOnTokensOnly) {
       {"a /* c */ b", "a\r\n\tb // d"},
       {"#[doc = \" x\"]", "/// x"},
   };
-  for (const Case& c : kSame) EXPECT_EQ(print(lex_ok(c.in)), print(lex_ok(c.want))) << c.in;
+  for (const Case& c : kSame) EXPECT_EQ(print(lex_ok(c.in).tokens), print(lex_ok(c.want).tokens)) << c.in;
   constexpr Case kDifferent[] = {
       {"a::b", "a: :b"},
       {"a->b", "a- >b"},
@@ -97,11 +98,12 @@ TEST(Printer, CanonicalFormDependsOnTokensOnly) {
       {"'a", "'a'"},
       {"r#a", "r # a"},
   };
-  for (const Case& c : kDifferent) EXPECT_NE(print(lex_ok(c.in)), print(lex_ok(c.want))) << c.in;
+  for (const Case& c : kDifferent) EXPECT_NE(print(lex_ok(c.in).tokens), print(lex_ok(c.want).tokens)) << c.in;
 }
 
 TEST(Printer, InvisibleGroupsPrintOnlyTheirContents) {
-  TokenStream s;
+  TextPool pool;
+  TokenStream s(pool);
   s.ident("a");
   std::size_t g = s.open(Delimiter::None);
   s.ident("b");
@@ -152,7 +154,7 @@ TEST(PrettyPrinter, LayoutExamples) {
       {"Result<(), Box<dyn Error>>", "Result<(), Box<dyn Error>>"},
       {"impl<T> X<T> for Y where T: 'static {}", "impl<T> X<T> for Y where T: 'static {}"},
   };
-  for (const Case& c : kCases) EXPECT_EQ(print_pretty(lex_ok(c.in)), c.want) << c.in;
+  for (const Case& c : kCases) EXPECT_EQ(print_pretty(lex_ok(c.in).tokens), c.want) << c.in;
 }
 
 TEST(PrettyPrinter, RealisticItem) {
@@ -182,7 +184,7 @@ impl<'a, T: Clone + ?Sized, const N: usize> LoadError<'a, T, N> where T: 'a {
         }
     }
 })rs";
-  EXPECT_EQ(print_pretty(lex_ok(kItem)), kWant);
+  EXPECT_EQ(print_pretty(lex_ok(kItem).tokens), kWant);
 }
 
 // Whatever the layout, the printed text must lex back to the same tokens,
@@ -223,7 +225,7 @@ TEST(PrettyPrinter, RelexingGivesTheSameTokens) {
     Lexed before = lex(src);
     ASSERT_FALSE(before.error) << src << ": " << before.error->message;
     const std::string want = dump(before.tokens);
-    for (const std::string& text : {print_pretty(before.tokens), print(before.tokens)}) {
+    for (const std::string& text : {str(print_pretty(before.tokens)), str(print(before.tokens))}) {
       Lexed after = lex(text);
       ASSERT_FALSE(after.error) << src << "\nprinted as:\n" << text << "\n" << after.error->message;
       EXPECT_EQ(dump(after.tokens), want) << src << "\nprinted as:\n" << text;
@@ -241,9 +243,9 @@ TEST(PrettyPrinter, DeepNestingNeedsNoRecursionAndStaysLinear) {
         std::string(kDepth, pair[0]) + "x;" + std::string(kDepth, pair[1]);
     Lexed l = lex(src, kDepth);
     ASSERT_FALSE(l.error);
-    const std::string canonical = print(l.tokens);
+    const std::string canonical = str(print(l.tokens));
     EXPECT_EQ(canonical, std::string(kDepth, pair[0]) + "x ;" + std::string(kDepth, pair[1]));
-    const std::string pretty = print_pretty(l.tokens);
+    const std::string pretty = str(print_pretty(l.tokens));
     EXPECT_LT(pretty.size(), src.size() * 200);
     Lexed again = lex(pretty, kDepth);
     ASSERT_FALSE(again.error);

@@ -19,7 +19,7 @@ using test::Model;
 // A field as the tables name it: its identifier, or its index; "-" for none.
 std::string name(const Field* f) {
   if (!f) return "-";
-  return f->member.is_named() ? f->member.ident : std::to_string(f->member.index);
+  return f->member.is_named() ? str(f->member.ident) : std::to_string(f->member.index);
 }
 
 TEST(Roles, OfAFieldList) {
@@ -111,7 +111,7 @@ TEST(Roles, BacktraceTypes) {
     Model m("struct S<T>(" + std::string(c.ty) + ");");
     if (!m.built()) continue;
     const Field& f = m.s().fields[0];
-    EXPECT_EQ(type_is_backtrace(*f.ty), c.backtrace) << c.ty;
+    EXPECT_EQ(type_is_backtrace(m.src.pool(), *f.ty), c.backtrace) << c.ty;
     EXPECT_EQ(f.is_backtrace(), c.backtrace) << c.ty;
   }
 }

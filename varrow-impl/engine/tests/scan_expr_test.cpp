@@ -118,7 +118,7 @@ TEST(ScanExpr, AcceptsUpToTheComma) {
       Scanned s(std::string(text) + std::string(after));
       EXPECT_TRUE(s.status) << text << after << ": " << (s.status ? "" : s.status.error().message) << " at "
                             << (s.status ? "" : s.src.text_of(s.status.error()));
-      EXPECT_EQ(loose(s.in.rest()), canon(after)) << text << after;
+      EXPECT_EQ(loose(s.in.pool(), s.in.rest()), canon(after)) << text << after;
     }
   }
 }
@@ -138,7 +138,7 @@ TEST(ScanExpr, ValueOfReturnAndBreakIsOptional) {
   for (const Case& c : kCases) {
     Scanned s(c.text);
     EXPECT_TRUE(s.status) << c.text;
-    EXPECT_EQ(loose(s.in.rest()), canon(c.rest)) << c.text;
+    EXPECT_EQ(loose(s.in.pool(), s.in.rest()), canon(c.rest)) << c.text;
   }
 }
 
@@ -179,7 +179,8 @@ TEST(ScanExpr, Failures) {
 
 // An invisible group (a macro's `$e:expr`) is one operand, whatever it holds.
 TEST(ScanExpr, InvisibleGroupIsOneOperand) {
-  TokenStream t;
+  TextPool pool;
+  TokenStream t(pool);
   std::size_t g = t.open(Delimiter::None);
   t.ident("a");
   t.punct(',');
@@ -191,7 +192,7 @@ TEST(ScanExpr, InvisibleGroupIsOneOperand) {
   t.ident("x");
   ParseStream in = ParseStream::of(t);
   ASSERT_TRUE(scan_expr(in));
-  EXPECT_EQ(loose(in.rest()), ", x");
+  EXPECT_EQ(loose(in.pool(), in.rest()), ", x");
 }
 
 // Long chains are scanned in one pass, without recursion: 40,000 operators.
@@ -202,7 +203,7 @@ TEST(ScanExpr, LongChains) {
   Source src(text);
   ParseStream in = ParseStream::of(src.tokens());
   ASSERT_TRUE(scan_expr(in));
-  EXPECT_EQ(loose(in.rest()), ", y");
+  EXPECT_EQ(loose(in.pool(), in.rest()), ", y");
 }
 
 TEST(ScanExpr, WhatCanBeginAnExpression) {

@@ -65,7 +65,8 @@ TEST(Syntax, AcceptsEveryShape) {
 
 TEST(Syntax, SeesThroughInvisibleGroups) {
   // What `struct $name { f: $t }` with `$t:ty` produces.
-  TokenStream s;
+  TextPool pool;
+  TokenStream s(pool);
   s.ident("struct");
   s.ident("S");
   std::size_t body = s.open(Delimiter::Brace);
@@ -80,7 +81,7 @@ TEST(Syntax, SeesThroughInvisibleGroups) {
   s.close(body);
   auto item = syntax::parse_derive_input(s);
   ASSERT_TRUE(item) << item.error().message;
-  EXPECT_EQ(item->fields.list.at(0).ty->kind, syntax::Type::Kind::Group);
+  EXPECT_EQ(item->fields.list[0].ty->kind, syntax::Type::Kind::Group);
 }
 
 struct Rejected {
@@ -147,7 +148,7 @@ TEST(Syntax, SplitsGenericsForImpl) {
     Source src(c.item);
     auto item = syntax::parse_derive_input(src.tokens());
     ASSERT_TRUE(item) << c.item << ": " << item.error().message;
-    TokenStream ig, tg, wc;
+    TokenStream ig(src.pool()), tg(src.pool()), wc(src.pool());
     item->generics.impl_generics(ig);
     item->generics.ty_generics(tg);
     item->generics.where_clause.to_tokens(wc);
@@ -162,17 +163,17 @@ TEST(Syntax, WhereClauseAppendsPredicates) {
   auto item = syntax::parse_derive_input(src.tokens());
   ASSERT_TRUE(item);
   syntax::WhereClause w = item->generics.where_clause;
-  TokenStream p;
+  TokenStream p(src.pool());
   p.ident("T");
   p.punct(':');
   p.ident("Copy");
   w.push(p);
-  TokenStream out;
+  TokenStream out(src.pool());
   w.to_tokens(out);
   EXPECT_EQ(loose(out), canon("where T: Clone, T: Copy"));
 
   syntax::WhereClause empty;
-  TokenStream none;
+  TokenStream none(src.pool());
   empty.to_tokens(none);
   EXPECT_TRUE(none.empty());
   empty.push(p);
@@ -190,16 +191,16 @@ TEST(Syntax, TypeStructure) {
   using K = syntax::Type::Kind;
   EXPECT_EQ(f[0].ty->kind, K::Path);
   EXPECT_EQ(f[0].ty->path.segments.size(), 3u);
-  EXPECT_EQ(f[0].ty->path.segments.back().ident->text, "Backtrace");
-  const auto& opt = f[1].ty->path.segments.at(0);
+  EXPECT_EQ(src.tokens().text(*f[0].ty->path.segments.back().ident), "Backtrace");
+  const auto& opt = f[1].ty->path.segments[0];
   EXPECT_EQ(opt.args, syntax::PathSegment::Args::Angle);
   ASSERT_EQ(opt.angle.size(), 1u);
   EXPECT_EQ(opt.angle[0].ty->kind, K::Reference);
-  EXPECT_EQ(opt.angle[0].ty->lifetime->text, "a");
+  EXPECT_EQ(src.tokens().text(*opt.angle[0].ty->lifetime), "a");
   EXPECT_TRUE(f[2].ty->qself);
   ASSERT_EQ(f[2].ty->path.segments.size(), 2u);
-  EXPECT_EQ(f[2].ty->path.segments[0].ident->text, "Tr");
-  EXPECT_EQ(f[3].ty->lifetime->text, "static");
+  EXPECT_EQ(src.tokens().text(*f[2].ty->path.segments[0].ident), "Tr");
+  EXPECT_EQ(src.tokens().text(*f[3].ty->lifetime), "static");
   EXPECT_EQ(f[4].ty->kind, K::Array);
   EXPECT_EQ(f[5].ty->kind, K::Tuple);
   EXPECT_EQ(f[6].ty->kind, K::Paren);
@@ -221,9 +222,11 @@ TEST(Syntax, Literals) {
     value += static_cast<char>(0xE0 | (cp >> 12));
     value += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     value += static_cast<char>(0x80 | (cp & 0x3F));
-    const std::string lit = make_lit_str(value);
+    const std::string lit = str(make_lit_str(value));
     EXPECT_EQ(lit.find('\xE2'), std::string::npos) << lit;
-    EXPECT_EQ(lit_str_value(lit), value) << lit;
+    auto back = lit_str_value(lit);
+    ASSERT_TRUE(back) << lit;
+    EXPECT_EQ(str(*back), value) << lit;
   }
   EXPECT_EQ(lit_kind("1u8"), LitKind::Int);
   EXPECT_EQ(lit_kind("0x1f32"), LitKind::Int);
@@ -242,7 +245,8 @@ TEST(Syntax, Literals) {
 TEST(Syntax, CompileErrorTokens) {
   Error e = error_at(Span{7}, "bad \"thing\"");
   e.last = Span{9};
-  TokenStream out;
+  TextPool pool;
+  TokenStream out(pool);
   e.to_compile_error(out);
   EXPECT_EQ(loose(out), canon(R"(::core::compile_error! { "bad \"thing\"" })"));
   EXPECT_EQ(out.toks.front().span, Span{7});  // the path starts at the first span

@@ -13,6 +13,7 @@
 #include "expand.hpp"
 #include "lexer.hpp"
 #include "printer.hpp"
+#include "std_bridge.hpp"
 #include "syntax.hpp"
 
 namespace varrow::test {
@@ -25,6 +26,8 @@ struct Source {
     EXPECT_FALSE(lexed.error) << "cannot lex: " << text << ": " << (lexed.error ? lexed.error->message : "");
   }
   const TokenStream& tokens() const { return lexed.tokens; }
+  // The pool of the tokens, for more tokens of the same call.
+  TextPool& pool() const { return *lexed.tokens.pool; }
   // The source text from the start of `first` to the end of `last`.
   std::string text_of(Span first, Span last) const {
     auto a = lexed.map.range(first), b = lexed.map.range(last);
@@ -45,7 +48,7 @@ struct Source {
       if (t.compare(i, 2, "«") == 0) opens.push_back(i);
       if (t.compare(i, 2, "»") == 0) closes.push_back(i);
     }
-    TokenStream out;
+    TokenStream out(pool());
     std::vector<std::size_t> groups, invisible;
     std::size_t o = 0, c = 0;
     auto markers_before = [&](std::size_t at) {
@@ -64,10 +67,10 @@ struct Source {
       }
     };
     for (const Token& tok : lexed.tokens.toks) {
-      auto r = lexed.map.range(tok.kind == Kind::Open || tok.kind == Kind::Close ? (tok.kind == Kind::Open ? tok.open : tok.close) : tok.span);
+      auto r = lexed.map.range(tok.is_open() || tok.is_close() ? tok.delim_span() : tok.span);
       markers_before(r ? r->begin : 0);
       if (tok.kind == Kind::Open) {
-        groups.push_back(out.open(tok.delim, tok.span, tok.open, tok.close));
+        groups.push_back(out.open(tok.delim(), tok.span, tok.delim_span(), close_span(&tok)));
       } else if (tok.kind == Kind::Close) {
         out.close(groups.back());
         groups.pop_back();
@@ -80,9 +83,9 @@ struct Source {
     // Open carries the first token's span and its Close the last one's.
     for (std::size_t i = 0; i < out.toks.size(); ++i) {
       Token& g = out.toks[i];
-      if (!g.is_open(Delimiter::None) || g.skip < 2) continue;
-      g.span = range_first_span(TokenRange{&g + 1, &g + g.skip});
-      out.toks[i + g.skip].span = range_last_span(TokenRange{&g + 1, &g + g.skip});
+      if (!g.is_open(Delimiter::None) || g.skip() < 2) continue;
+      g.span = range_first_span(TokenRange{&g + 1, &g + g.skip()});
+      out.toks[i + g.skip()].span = range_last_span(TokenRange{&g + 1, &g + g.skip()});
     }
     lexed.tokens = std::move(out);
   }
@@ -99,22 +102,22 @@ struct Source {
 // Tokens separated by single spaces whatever their spacing, lifetimes kept
 // whole: expected output written as Rust text compares equal to generated
 // tokens whose punctuation was joined differently.
-inline std::string loose(TokenRange r) {
+inline std::string loose(const TextPool* pool, TokenRange r) {
   std::string out;
   for (const Token* t = r.begin; t != r.end; ++t) {
     bool glue = t != r.begin && (t - 1)->is_punct('\'') && t->is_ident();
     if (!out.empty() && !glue) out += ' ';
     switch (t->kind) {
       case Kind::Ident:
-      case Kind::Literal: out += t->text; break;
+      case Kind::Literal: out += pool ? str(pool->text(*t)) : "<no pool>"; break;
       case Kind::Punct: out += t->ch; break;
-      case Kind::Open: out += t->delim == Delimiter::Parenthesis ? "(" : t->delim == Delimiter::Brace ? "{" : t->delim == Delimiter::Bracket ? "[" : "$("; break;
-      case Kind::Close: out += t->delim == Delimiter::Parenthesis ? ")" : t->delim == Delimiter::Brace ? "}" : t->delim == Delimiter::Bracket ? "]" : ")$"; break;
+      case Kind::Open: out += t->delim() == Delimiter::Parenthesis ? "(" : t->delim() == Delimiter::Brace ? "{" : t->delim() == Delimiter::Bracket ? "[" : "$("; break;
+      case Kind::Close: out += t->delim() == Delimiter::Parenthesis ? ")" : t->delim() == Delimiter::Brace ? "}" : t->delim() == Delimiter::Bracket ? "]" : ")$"; break;
     }
   }
   return out;
 }
-inline std::string loose(const TokenStream& s) { return loose(s.range()); }
+inline std::string loose(const TokenStream& s) { return loose(s.pool, s.range()); }
 
 // One item lexed, parsed and built; the model points into the other two.
 struct Model {

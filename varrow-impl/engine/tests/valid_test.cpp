@@ -50,13 +50,13 @@ struct Verdict {
 Verdict check(std::string_view text) {
   Source src(text);
   auto item = syntax::parse_derive_input(src.tokens());
-  if (!item) return {"parse: " + item.error().message, src.text_of(item.error())};
+  if (!item) return {"parse: " + str(item.error().message), src.text_of(item.error())};
   SpanTable spans;
   auto input = Input::from_parsed(*item, spans);
-  if (!input) return {"model: " + input.error().message, src.text_of(input.error())};
+  if (!input) return {"model: " + str(input.error().message), src.text_of(input.error())};
   Status status = validate(*input);
   if (status) return {};
-  return {status.error().message, src.text_of(status.error())};
+  return {str(status.error().message), src.text_of(status.error())};
 }
 
 struct Case {
@@ -304,7 +304,7 @@ TEST(Validate, AnyMixOfAttributesGetsOneKnownAnswer) {
     std::string at = src.text_of(*o.error);
     EXPECT_TRUE(!at.empty() && at != "<call site>" && at != "<reversed>" && text.find(at) != std::string::npos)
         << text << ": at " << at;
-    std::string printed = print(o.tokens);
+    std::string printed = str(print(o.tokens));
     EXPECT_EQ(printed.find("compile_error"), printed.rfind("compile_error")) << text;
   };
 

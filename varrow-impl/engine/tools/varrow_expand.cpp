@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 namespace {
 
 using namespace varrow;
+
+std::string str(Str s) { return std::string(s.data(), s.size()); }
 
 bool read_all(std::FILE* f, std::string& out) {
   char buf[65536];
@@ -56,15 +59,15 @@ int expand_one(const char* name, const std::string& text) {
   Lexed lexed = lex(text);
   if (lexed.error) {
     LineCol at = lexed.map.line_col(lexed.error->offset);
-    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, lexed.error->message.c_str());
+    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, str(lexed.error->message).c_str());
     return 2;
   }
   Outcome o = run_derive(lexed.tokens);
   if (o.error) {
-    std::fprintf(stderr, "error: %s\n --> %s:%s\n", o.error->message.c_str(), name, where(lexed.map, *o.error).c_str());
+    std::fprintf(stderr, "error: %s\n --> %s:%s\n", str(o.error->message).c_str(), name, where(lexed.map, *o.error).c_str());
     return 1;
   }
-  std::string out = print_pretty(o.tokens);
+  std::string out = str(print_pretty(o.tokens));
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (!out.empty() && out.back() != '\n') std::fputc('\n', stdout);
   return 0;
@@ -76,14 +79,14 @@ int expand_one(const char* name, const std::string& text) {
 void print_display(const std::string& owner, const Display& d) {
   static constexpr const char* kTraits[] = {"Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
                                             "Pointer", "Binary",  "LowerExp", "UpperExp"};
-  std::string args = d.args.empty() ? "(none)" : print_pretty(d.args);
+  std::string args = d.args.empty() ? "(none)" : str(print_pretty(d.args));
   std::string traits;
   for (const FieldTrait& ft : d.field_traits)
     traits += (traits.empty() ? "(" : ", (") + std::to_string(ft.field) + ", " +
               kTraits[static_cast<std::size_t>(ft.trait)] + ")";
   if (traits.empty()) traits = "(none)";
   std::printf("%s: %s\n  args: %s\n  needs_formatting: %s\n  uses_as_display: %s\n  field_traits: %s\n",
-              owner.c_str(), d.format.text.c_str(), args.c_str(), d.needs_formatting ? "true" : "false",
+              owner.c_str(), str(d.args.text(d.format)).c_str(), args.c_str(), d.needs_formatting ? "true" : "false",
               d.uses_as_display ? "true" : "false", traits.c_str());
 }
 
@@ -91,11 +94,11 @@ int display_one(const char* name, const std::string& text) {
   Lexed lexed = lex(text);
   if (lexed.error) {
     LineCol at = lexed.map.line_col(lexed.error->offset);
-    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, lexed.error->message.c_str());
+    std::fprintf(stderr, "%s:%u:%u: cannot read tokens: %s\n", name, at.line, at.column, str(lexed.error->message).c_str());
     return 2;
   }
   auto report = [&](const Error& e) {
-    std::fprintf(stderr, "error: %s\n --> %s:%s\n", e.message.c_str(), name, where(lexed.map, e).c_str());
+    std::fprintf(stderr, "error: %s\n --> %s:%s\n", str(e.message).c_str(), name, where(lexed.map, e).c_str());
     return 1;
   };
   auto item = syntax::parse_derive_input(lexed.tokens);
@@ -105,16 +108,16 @@ int display_one(const char* name, const std::string& text) {
   try {
     input.emplace(Input::from_parsed(*item, spans));
   } catch (const InternalFault& f) {
-    std::fprintf(stderr, "error: varrow internal error: %s\n", f.what.c_str());
+    std::fprintf(stderr, "error: varrow internal error: %s\n", str(f.what).c_str());
     return 1;
   }
   if (!*input) return report(input->error());
-  const std::string item_name = item->ident->text;
+  const std::string item_name = str(lexed.tokens.text(*item->ident));
   if (const auto& s = (**input).struct_item) {
     if (s->attrs.display) print_display(item_name, *s->attrs.display);
   } else {
     for (const Variant& v : (**input).enum_item->variants)
-      if (v.attrs.display) print_display(item_name + "::" + v.ident.text, *v.attrs.display);
+      if (v.attrs.display) print_display(item_name + "::" + str(lexed.tokens.text(v.ident)), *v.attrs.display);
   }
   return 0;
 }
@@ -130,7 +133,7 @@ struct Stats {
   std::size_t macro_items = 0, macro_unparsed = 0;
 };
 
-bool is_item_start_boundary(const std::vector<Token>& t, std::size_t i, std::size_t group_begin) {
+bool is_item_start_boundary(const Vec<Token>& t, std::size_t i, std::size_t group_begin) {
   if (i == group_begin) return true;
   const Token& p = t[i - 1];
   return p.is_punct(';') || p.is_close() || p.is_open(Delimiter::Brace);
@@ -138,7 +141,7 @@ bool is_item_start_boundary(const std::vector<Token>& t, std::size_t i, std::siz
 
 // Index just past the item whose keyword is at `k`, or 0 when it does not
 // look like a complete item.
-std::size_t item_end(const std::vector<Token>& t, std::size_t k, std::size_t end) {
+std::size_t item_end(const Vec<Token>& t, std::size_t k, std::size_t end) {
   std::size_t i = k + 2;  // keyword and name
   int angle = 0;
   while (i < end) {
@@ -146,21 +149,23 @@ std::size_t item_end(const std::vector<Token>& t, std::size_t k, std::size_t end
     bool arrow = x.is_punct('>') && t[i - 1].joint() && (t[i - 1].is_punct('-') || t[i - 1].is_punct('='));
     if (x.is_punct('<')) ++angle;
     else if (x.is_punct('>') && !arrow && angle > 0) --angle;
-    else if (angle == 0 && x.is_open(Delimiter::Brace)) return i + x.skip + 1;
+    else if (angle == 0 && x.is_open(Delimiter::Brace)) return i + x.skip() + 1;
     else if (angle == 0 && x.is_punct(';')) return i + 1;
-    i += x.is_open() ? x.skip + 1 : 1;
+    i += x.is_open() ? x.skip() + 1 : 1;
   }
   return 0;
 }
 
-bool has_dollar(const std::vector<Token>& t, std::size_t b, std::size_t e) {
+bool has_dollar(const Vec<Token>& t, std::size_t b, std::size_t e) {
   for (std::size_t i = b; i < e; ++i)
     if (t[i].is_punct('$')) return true;
   return false;
 }
 
 void scan_items(const char* name, const Lexed& lexed, Stats& st) {
-  const std::vector<Token>& t = lexed.tokens.toks;
+  const Vec<Token>& t = lexed.tokens.toks;
+  auto word = [&](const Token& x, Str w) { return x.is_ident() && lexed.tokens.text(x) == w; };
+  auto text = [&](const Token& x) { return str(lexed.tokens.text(x)); };
   // Walk every group level, noting which lie inside macro invocations.
   struct Level {
     std::size_t begin, end;
@@ -170,28 +175,28 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
   while (!work.empty()) {
     auto [begin, end, in_macro] = work.back();
     work.pop_back();
-    for (std::size_t i = begin; i < end; i += t[i].is_open() ? t[i].skip + 1 : 1) {
+    for (std::size_t i = begin; i < end; i += t[i].is_open() ? t[i].skip() + 1 : 1) {
       const Token& x = t[i];
       if (x.is_open()) {
         bool macro_body = i >= 2 && t[i - 1].is_punct('!') && t[i - 2].is_ident();
-        work.push_back({i + 1, i + x.skip, in_macro || macro_body});
+        work.push_back({i + 1, i + x.skip(), in_macro || macro_body});
         continue;
       }
-      bool kw = x.is_ident("struct") || x.is_ident("enum") || x.is_ident("union");
+      bool kw = word(x, "struct") || word(x, "enum") || word(x, "union");
       if (!kw || i + 1 >= end || !t[i + 1].is_ident()) continue;
-      if (x.is_ident("union") && !(i + 2 < end && (t[i + 2].is_open(Delimiter::Brace) || t[i + 2].is_punct('<'))))
+      if (word(x, "union") && !(i + 2 < end && (t[i + 2].is_open(Delimiter::Brace) || t[i + 2].is_punct('<'))))
         continue;
       // Back over the visibility and the outer attributes.
       std::size_t s = i;
-      if (s > begin && t[s - 1].is_close() && t[s - 1].delim == Delimiter::Parenthesis) {
-        std::size_t open = s - 1 - t[s - 1].skip;
-        if (open > begin && t[open - 1].is_ident("pub")) s = open - 1;
-      } else if (s > begin && (t[s - 1].is_ident("pub") || t[s - 1].is_ident("crate"))) {
+      if (s > begin && t[s - 1].is_close() && t[s - 1].delim() == Delimiter::Parenthesis) {
+        std::size_t open = s - 1 - t[s - 1].skip();
+        if (open > begin && word(t[open - 1], "pub")) s = open - 1;
+      } else if (s > begin && (word(t[s - 1], "pub") || word(t[s - 1], "crate"))) {
         s -= 1;
       }
       // An attribute is `#` and a bracket group; a `#!` inner one ends the walk.
-      while (s > begin && t[s - 1].is_close() && t[s - 1].delim == Delimiter::Bracket) {
-        std::size_t open = s - 1 - t[s - 1].skip;
+      while (s > begin && t[s - 1].is_close() && t[s - 1].delim() == Delimiter::Bracket) {
+        std::size_t open = s - 1 - t[s - 1].skip();
         if (open == begin || !t[open - 1].is_punct('#')) break;
         s = open - 1;
       }
@@ -203,46 +208,47 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
         ++st.macro_items;
       } else {
         ++st.items;
-        (x.is_ident("struct") ? st.structs : x.is_ident("enum") ? st.enums : st.unions)++;
+        (word(x, "struct") ? st.structs : word(x, "enum") ? st.enums : st.unions)++;
       }
-      TokenStream item;
+      TokenStream item(*lexed.tokens.pool);
       item.append(TokenRange{t.data() + s, t.data() + e});
 
       // VARROW_CORPUS_DUMP=DIR keeps every 8th item as a fuzzing seed.
       if (const char* dump = std::getenv("VARROW_CORPUS_DUMP"); dump && st.items % 8 == 0 && !in_macro) {
         std::string path = std::string(dump) + "/item" + std::to_string(st.items);
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-          std::string text = "\x02" + print(item);  // first byte: read the rest as Rust text
+          std::string text = "\x02" + str(print(item));  // first byte: read the rest as Rust text
           std::fwrite(text.data(), 1, text.size(), f);
           std::fclose(f);
         }
       }
       Outcome o = run_derive(item);
-      std::vector<std::uint8_t> wire = encode_input(item);
+      Vec<std::uint8_t> wire = encode_input(item);
       varrow_buf out{nullptr, 0};
       int status = varrow_expand(wire.data(), wire.size(), &out);
       // The engine's output refers to the input as it was sent, span ids and all.
-      std::string why;
-      auto sent = decode_input(wire.data(), wire.size(), &why);
-      bool decoded = status == VARROW_OK && sent && decode_output(out.ptr, out.len, &why, &*sent).has_value();
+      String why;
+      TextPool pool;
+      auto sent = decode_input(pool, wire.data(), wire.size(), &why);
+      bool decoded = status == VARROW_OK && sent && decode_output(pool, out.ptr, out.len, &why, &*sent).has_value();
       varrow_free(out);
       if (!decoded) {
         ++st.faults;
-        std::fprintf(stderr, "%s: engine fault on `%s %s` (status %d)\n", name, x.text.c_str(), t[i + 1].text.c_str(),
+        std::fprintf(stderr, "%s: engine fault on `%s %s` (status %d)\n", name, text(x).c_str(), text(t[i + 1]).c_str(),
                      status);
       } else if (!o.parsed && in_macro) {
         ++st.macro_unparsed;
         if (std::getenv("VARROW_CORPUS_VERBOSE"))
-          std::fprintf(stderr, "%s:%s: (in a macro) %s\n", name, where(lexed.map, *o.error).c_str(), o.error->message.c_str());
+          std::fprintf(stderr, "%s:%s: (in a macro) %s\n", name, where(lexed.map, *o.error).c_str(), str(o.error->message).c_str());
       } else if (!o.parsed) {
         ++st.parse_failures;
         std::fprintf(stderr, "%s:%s: parse failure on `%s %s`: %s\n", name, where(lexed.map, *o.error).c_str(),
-                     x.text.c_str(), t[i + 1].text.c_str(), o.error->message.c_str());
+                     text(x).c_str(), text(t[i + 1]).c_str(), str(o.error->message).c_str());
       } else if (o.error) {
         if (!in_macro) ++st.rejected;
-        if (o.error->message.rfind("varrow internal error", 0) == 0) {
+        if (o.error->message.view().starts_with("varrow internal error")) {
           ++st.faults;
-          std::fprintf(stderr, "%s: %s\n", name, o.error->message.c_str());
+          std::fprintf(stderr, "%s: %s\n", name, str(o.error->message).c_str());
         }
       } else if (!in_macro) {
         ++st.expanded;

@@ -1,0 +1,171 @@
+#include "base.hpp"
+
+namespace varrow {
+
+// ---------------------------------------------------------------------------
+// Checks
+
+[[noreturn]] void internal_fault(const char* file, int line, const char* cond) {
+  const char* base = std::strrchr(file, '/');
+  String what = base ? base + 1 : file;
+  what += ':';
+  append_decimal(what, static_cast<std::uint64_t>(line));
+  what += ": check failed: ";
+  what += cond;
+  throw InternalFault{move(what)};
+}
+
+// ---------------------------------------------------------------------------
+// Raw storage
+
+namespace base {
+
+void* allocate(std::size_t bytes, std::size_t align) {
+  if (align > kMallocAlign) return ::operator new(bytes, std::align_val_t(align));
+  void* p = std::malloc(bytes ? bytes : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void release(void* p, std::size_t align) {
+  if (align > kMallocAlign) ::operator delete(p, std::align_val_t(align));
+  else std::free(p);
+}
+
+std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need) {
+  if (need > UINT32_MAX) throw std::bad_alloc();
+  std::uint64_t c = cap < 4 ? 4 : cap;
+  while (c < need) c *= 2;
+  return c > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(c);
+}
+
+void* grow_bytes(void* data, std::uint32_t& cap, std::size_t elem, std::size_t need) {
+  const std::uint32_t fresh_cap = grown_capacity(cap, need);
+  const std::size_t bytes = elem * fresh_cap;
+  if (bytes / elem != fresh_cap) throw std::bad_alloc();
+  void* fresh = std::realloc(data, bytes);
+  if (!fresh) throw std::bad_alloc();
+  cap = fresh_cap;
+  return fresh;
+}
+
+}  // namespace base
+
+// ---------------------------------------------------------------------------
+// String
+
+String::String(std::size_t n, char c) { append(n, c); }
+
+String& String::operator=(String&& o) noexcept {
+  if (this != &o) {
+    std::free(data_);
+    data_ = o.data_;
+    size_ = o.size_;
+    cap_ = o.cap_;
+    o.data_ = nullptr;
+    o.size_ = o.cap_ = 0;
+  }
+  return *this;
+}
+
+void String::grow(std::size_t need) {
+  data_ = static_cast<char*>(base::grow_bytes(data_, cap_, 1, need));
+}
+
+void String::append_slow(Str s) {
+  // `s` may point into this string, whose bytes move when it grows.
+  const bool inside = data_ && s.data() >= data_ && s.data() < data_ + size_;
+  const std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
+  grow(size_ + s.size());
+  std::memcpy(data_ + size_, inside ? data_ + offset : s.data(), s.size());
+  size_ += static_cast<std::uint32_t>(s.size());
+}
+
+void String::append(std::size_t n, char c) {
+  if (n == 0) return;
+  std::memset(room(n), c, n);
+  commit(n);
+}
+
+String operator+(Str a, Str b) {
+  String out;
+  out.reserve(a.size() + b.size());
+  out.append(a);
+  out.append(b);
+  return out;
+}
+
+String cat(std::initializer_list<Str> pieces) {
+  std::size_t n = 0;
+  for (Str p : pieces) n += p.size();
+  String out;
+  out.reserve(n);
+  for (Str p : pieces) out.append(p);
+  return out;
+}
+
+void append_decimal(String& out, std::uint64_t v) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  char* p = out.room(n);
+  for (std::size_t i = 0; i < n; ++i) p[i] = digits[n - 1 - i];
+  out.commit(n);
+}
+
+String decimal(std::uint64_t v) {
+  String out;
+  append_decimal(out, v);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// NameSet
+
+namespace {
+
+std::size_t hash_of(Str s) {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
+
+std::size_t NameSet::slot_of(Str name) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash_of(name) & mask;
+  while (slots_[i] != 0 && (*this)[slots_[i] - 1] != name) i = (i + 1) & mask;
+  return i;
+}
+
+void NameSet::grow() {
+  Vec<std::uint32_t> old;
+  old.swap(slots_);
+  slots_.resize(old.empty() ? 16 : old.size() * 2, 0);
+  for (std::uint32_t k : old)
+    if (k != 0) slots_[slot_of((*this)[k - 1])] = k;
+}
+
+std::uint32_t NameSet::add(Str name) {
+  // At most half full, so probes stay short and always reach an empty slot.
+  if ((size() + 1) * 2 > slots_.size()) grow();
+  const std::size_t i = slot_of(name);
+  if (slots_[i] == 0) {
+    chars_.append(name);
+    ends_.push_back(static_cast<std::uint32_t>(chars_.size()));
+    slots_[i] = static_cast<std::uint32_t>(ends_.size());
+  }
+  return slots_[i] - 1;
+}
+
+std::uint32_t NameSet::find(Str name) const {
+  if (slots_.empty()) return npos;
+  const std::size_t i = slot_of(name);
+  return slots_[i] == 0 ? npos : slots_[i] - 1;
+}
+
+}  // namespace varrow
