@@ -44,54 +44,42 @@ class Reader {
 };
 
 // Writes into one malloc'd buffer, which is handed to the caller as it is.
-// Writes go through a raw pointer after one capacity check, so they cost
-// little even when the engine is built with little optimisation.
+// A record is written through a raw pointer after one check for room, so it
+// costs little even when the engine is built with little optimisation.
 class Writer {
  public:
-  Writer() = default;
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-  ~Writer() { std::free(buf_); }
-
-  // Makes room for `n` more bytes; throws std::bad_alloc when memory is out.
-  void reserve(std::size_t n) {
-    if (cap_ - len_ >= n) return;
-    std::size_t cap = cap_ < 64 ? 64 : cap_;
-    while (cap - len_ < n) cap *= 2;
-    auto* p = static_cast<std::uint8_t*>(std::realloc(buf_, cap));
-    if (!p) throw std::bad_alloc();
-    buf_ = p;
-    cap_ = cap;
+  // Room for `n` more bytes at the returned pointer; throws std::bad_alloc
+  // when memory is out. done() takes the pointer past what was written.
+  std::uint8_t* room(std::size_t n) { return reinterpret_cast<std::uint8_t*>(buf_.room(n)); }
+  void done(const std::uint8_t* end) {
+    buf_.commit(static_cast<std::size_t>(end - reinterpret_cast<const std::uint8_t*>(buf_.data() + buf_.size())));
   }
-  // The writes below need room reserved first.
-  void u8(std::uint8_t v) { buf_[len_++] = v; }
-  void u32(std::uint32_t v) {
-    std::uint8_t* p = buf_ + len_;
+  static std::uint8_t* put32(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
-    len_ += 4;
+    return p + 4;
   }
-  void text(Str s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
-    len_ += s.size();
+  // A text record ('S') of the tokens in the canonical printed form.
+  void run(const TextPool* pool, TokenRange r) {
+    std::uint8_t* const at = room(5 + print_bound(r));
+    at[0] = 'S';
+    auto* end = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(at + 5), pool, r));
+    put32(at + 1, static_cast<std::uint32_t>(end - at - 5));
+    done(end);
   }
-  [[nodiscard]] std::size_t size() const { return len_; }
-  [[nodiscard]] const std::uint8_t* data() const { return buf_; }
+  [[nodiscard]] std::size_t size() const { return buf_.size(); }
+  [[nodiscard]] const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(buf_.data()); }
 
   // Gives up the buffer: {nullptr, 0} when nothing was written.
   varrow_buf release() {
-    varrow_buf out{buf_, len_};
-    buf_ = nullptr;
-    len_ = cap_ = 0;
-    return out;
+    const std::size_t n = buf_.size();
+    return varrow_buf{reinterpret_cast<std::uint8_t*>(buf_.release()), n};
   }
 
  private:
-  std::uint8_t* buf_ = nullptr;
-  std::size_t len_ = 0, cap_ = 0;
+  String buf_;
 };
 
 }  // namespace
@@ -226,76 +214,95 @@ Vec<std::uint8_t> runnable(const TokenStream& s) {
   flags.resize(n, 1);
   std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
-  Vec<std::size_t> open;  // enclosing groups
+  // The innermost open group: its Open is at `top`, the enclosing ones'
+  // are kept in `outer`.
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t top = kNone;
+  Vec<std::size_t> outer;
   for (std::size_t i = 0; i < n; ++i) {
     const Token& t = toks[i];
-    bool plain = true;
-    switch (t.kind) {
-      case Kind::Open:
-        open.push_back(i);
-        ok[i] = t.delim() != Delimiter::None && t.span.id == 0 && t.delim_span().id == 0 &&
-                toks[i + t.skip()].delim_span().id == 0;
-        continue;
-      case Kind::Close:
-        plain = ok[i - t.skip()];
-        open.pop_back();
-        break;
-      case Kind::Literal:
-        plain = t.span.id == 0 && s.text(t)[0] != '-';
-        break;
-      default:
-        plain = t.span.id == 0;
-        break;
+    if (t.kind == Kind::Open) {
+      ok[i] = t.delim() != Delimiter::None && t.span.id == 0 && t.delim_span().id == 0 &&
+              toks[i + t.skip()].delim_span().id == 0;
+      outer.push_back(top);
+      top = i;
+      continue;
+    }
+    std::uint8_t plain;
+    if (t.kind == Kind::Close) {
+      plain = ok[top];
+      top = outer.back();
+      outer.pop_back();
+    } else {
+      plain = t.span.id == 0 && (t.kind != Kind::Literal || s.text(t)[0] != '-');
     }
     ok[i] = plain;
-    if (!plain && !open.empty()) ok[open.back()] = 0;
+    if (!plain && top != kNone) ok[top] = 0;
   }
   return flags;
 }
 
-// Writes one token's record. With `fresh`, every span gets the next id from
-// that counter (the compiler side's numbering of an input); without it the
+// The most bytes a token's record takes.
+std::size_t record_bound(const Token& t) {
+  switch (t.kind) {
+    case Kind::Open: return 14;
+    case Kind::Close: return 1;
+    case Kind::Punct: return 7;
+    case Kind::Ident:
+    case Kind::Literal: break;
+  }
+  return 9 + t.text_size();
+}
+
+// Writes one token's record at `o`, which has room for record_bound(*p);
+// returns the end. With `fresh`, every span gets the next id from that
+// counter (the compiler side's numbering of an input); without it the
 // token's own ids are written and verbatim leaves go back by reference.
 // `p` is the token in its stream of `pool`.
-void write_record(Writer& w, const TextPool* pool, const Token* p, std::uint32_t* fresh) {
+std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, std::uint32_t* fresh) {
   const Token& t = *p;
-  auto id = [fresh](Span span) { return fresh ? (*fresh)++ : span.id; };
+  if (t.kind == Kind::Close) {
+    *o = 'C';
+    return o + 1;
+  }
+  const std::uint32_t span = fresh ? (*fresh)++ : t.span.id;
   switch (t.kind) {
-    case Kind::Open:
-      w.reserve(14);
-      w.u8('O');
-      w.u8(static_cast<std::uint8_t>(t.delim()));
-      w.u32(id(t.span));
-      w.u32(id(open_span(p)));
-      w.u32(id(close_span(p)));
-      break;
-    case Kind::Close:
-      w.reserve(1);
-      w.u8('C');
-      break;
-    case Kind::Ident:
-    case Kind::Literal:
-      if (!fresh && t.verbatim() && t.span.id != 0) {
-        w.reserve(5);
-        w.u8('R');
-        w.u32(t.span.id);
-      } else {
-        VARROW_CHECK(pool != nullptr);
-        const Str text = pool->text(t);
-        w.reserve(9 + text.size());
-        w.u8(t.kind == Kind::Ident ? 'I' : 'L');
-        w.u32(id(t.span));
-        w.text(text);
+    case Kind::Open: {
+      std::uint32_t open = open_span(p).id, close = close_span(p).id;
+      if (fresh) {
+        open = (*fresh)++;
+        close = (*fresh)++;
       }
-      break;
+      *o++ = 'O';
+      *o++ = static_cast<std::uint8_t>(t.delim());
+      o = Writer::put32(o, span);
+      o = Writer::put32(o, open);
+      return Writer::put32(o, close);
+    }
+    case Kind::Ident:
+    case Kind::Literal: {
+      if (!fresh && t.verbatim() && t.span.id != 0) {
+        *o = 'R';
+        return Writer::put32(o + 1, span);
+      }
+      VARROW_CHECK(pool != nullptr);
+      const Str text = pool->text(t);
+      *o++ = t.kind == Kind::Ident ? 'I' : 'L';
+      o = Writer::put32(o, span);
+      o = Writer::put32(o, static_cast<std::uint32_t>(text.size()));
+      std::memcpy(o, text.data(), text.size());
+      return o + text.size();
+    }
     case Kind::Punct:
-      w.reserve(7);
-      w.u8('P');
-      w.u32(id(t.span));
-      w.u8(static_cast<std::uint8_t>(t.ch));
-      w.u8(t.joint() ? 1 : 0);
+      *o++ = 'P';
+      o = Writer::put32(o, span);
+      *o++ = static_cast<std::uint8_t>(t.ch);
+      *o++ = t.joint() ? 1 : 0;
+      return o;
+    case Kind::Close:
       break;
   }
+  return o;
 }
 
 // The engine's answer: runs of call-site tokens go as text, verbatim leaves
@@ -305,32 +312,35 @@ void write_output(Writer& w, const TokenStream& s) {
   const std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
   const std::size_t n = s.toks.size();
-  w.reserve(1 + n * 4);
-  w.u8(VARROW_WIRE_VERSION);
+  std::uint8_t* const version = w.room(1 + n * 4);
+  *version = VARROW_WIRE_VERSION;
+  w.done(version + 1);
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = i;
     while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip() + 1 : 1;
     if (j - i >= kMinRun) {
-      String text = print(s.pool, TokenRange{toks + i, toks + j});
-      w.reserve(5 + text.size());
-      w.u8('S');
-      w.text(text);
+      w.run(s.pool, TokenRange{toks + i, toks + j});
       i = j;
       continue;
     }
     if (j == i) j = i + 1;
-    for (; i < j; ++i) write_record(w, s.pool, toks + i, nullptr);
+    std::size_t bound = 0;
+    for (std::size_t k = i; k < j; ++k) bound += record_bound(toks[k]);
+    std::uint8_t* o = w.room(bound);
+    for (; i < j; ++i) o = put_record(o, s.pool, toks + i, nullptr);
+    w.done(o);
   }
 }
 
 // The compiler side's encoding of an item: every span gets a new id, 1, 2,
 // ..., in the order that side numbers them.
 void write_input(Writer& w, const TokenStream& s) {
-  w.reserve(1 + s.toks.size() * 8);
-  w.u8(VARROW_WIRE_VERSION);
+  std::uint8_t* o = w.room(1 + s.toks.size() * 8);
+  *o = VARROW_WIRE_VERSION;
+  w.done(o + 1);
   std::uint32_t next = 1;
-  for (const Token& t : s.toks) write_record(w, s.pool, &t, &next);
+  for (const Token& t : s.toks) w.done(put_record(w.room(record_bound(t)), s.pool, &t, &next));
 }
 
 Vec<std::uint8_t> to_vector(const Writer& w) {
@@ -395,6 +405,8 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
       // implementations to: the error alone.
       varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(tokens);
     }
+    // The answer refers to the input's text and span ids, not to its tokens.
+    input.reset();
     varrow::Writer w;
     varrow::write_output(w, tokens);
     *out = w.release();

@@ -106,20 +106,43 @@ TokenStream tokens_of(TextPool& pool, TokenRange r) {
   return s;
 }
 
-TokenStream member_tokens(TextPool& pool, const Member& m) {
-  TokenStream s(pool);
-  m.to_tokens(s);
-  return s;
-}
-
 // `_0` for a positional member, the identifier for a named one; the
 // binding a pattern made by fields_pat gives the field.
-TokenStream binding_of(TextPool& pool, const Member& m) {
-  TokenStream s(pool);
-  if (m.is_named()) s.ident(m.ident, m.span);
-  else s.ident(binding_name(m.index), m.span);
-  return s;
+void binding_of(TokenStream& out, const Member& m) {
+  if (m.is_named()) {
+    out.ident(m.ident, m.span);
+  } else {
+    char name[12] = {'_'};
+    std::size_t n = 1;
+    char digits[10];
+    std::size_t d = 0;
+    std::uint32_t v = m.index;
+    do {
+      digits[d++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (d) name[n++] = digits[--d];
+    out.ident(Str(name, n), m.span);
+  }
 }
+
+// Hole fillers that write in place, so that no stream is built for them.
+struct MemberOf {
+  const Member* m;
+  void operator()(TokenStream& out) const { m->to_tokens(out); }
+};
+struct BindingOf {
+  const Member* m;
+  void operator()(TokenStream& out) const { binding_of(out, *m); }
+};
+struct FieldsPat {
+  const Vec<Field>* fields;
+  void operator()(TokenStream& out) const { fields_pat(out, *fields); }
+};
+struct UseAsDisplay {
+  bool uses;
+  void operator()(TokenStream& out) const { use_as_display(out, uses); }
+};
 
 TokenStream ident_tokens(TextPool& pool, Str text, Span span = kCallSite) {
   TokenStream s(pool);
@@ -135,44 +158,39 @@ TokenStream trait_tokens(TextPool& pool, Trait t) {
 
 }  // namespace
 
-TokenStream fields_pat(TextPool& pool, const Vec<Field>& fields) {
-  TokenStream out(pool);
+void fields_pat(TokenStream& out, const Vec<Field>& fields) {
   bool named = !fields.empty() && fields[0].member.is_named();
   std::size_t g = out.open(named || fields.empty() ? Delimiter::Brace : Delimiter::Parenthesis);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) out.punct(',');
-    out.append(binding_of(pool, fields[i].member));
+    binding_of(out, fields[i].member);
   }
   out.close(g);
-  return out;
 }
 
-TokenStream use_as_display(TextPool& pool, bool uses) {
-  TokenStream out(pool);
+void use_as_display(TokenStream& out, bool uses) {
   if (uses) {
     static const Template t("use varrow::__private::AsDisplay as _;");
     t.emit(out);
   }
-  return out;
 }
 
-TokenStream from_initializer(TextPool& pool, const Field& from_field, const Field* backtrace_field) {
+void from_initializer(TokenStream& out, const Field& from_field, const Field* backtrace_field) {
   static const Template some("::core::option::Option::Some(source)");
   static const Template plain("source");
   static const Template bt_some("#backtrace: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),");
   static const Template bt_from("#backtrace: ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
   static const Template init("{ #from_member: #some_source, #backtrace_init }");
-  TokenStream some_source(pool), backtrace_init(pool);
-  (type_is_option(pool, *from_field.ty) ? some : plain).emit(some_source);
-  if (backtrace_field) {
-    TokenStream bt = member_tokens(pool, backtrace_field->member);
-    (type_is_option(pool, *backtrace_field->ty) ? bt_some : bt_from).emit(backtrace_init, {{"backtrace", bt}});
-  }
-  TokenStream out(pool);
-  init.emit(out, {{"from_member", member_tokens(pool, from_field.member)},
+  const TextPool& pool = *out.pool;
+  auto some_source = [&](TokenStream& o) { (type_is_option(pool, *from_field.ty) ? some : plain).emit(o); };
+  auto backtrace_init = [&](TokenStream& o) {
+    if (!backtrace_field) return;
+    (type_is_option(pool, *backtrace_field->ty) ? bt_some : bt_from)
+        .emit(o, {{"backtrace", MemberOf{&backtrace_field->member}}});
+  };
+  init.emit(out, {{"from_member", MemberOf{&from_field.member}},
                   {"some_source", some_source},
                   {"backtrace_init", backtrace_init}});
-  return out;
 }
 
 const syntax::Type* type_parameter_of_option(const TextPool& pool, const syntax::Type& ty) {
@@ -189,9 +207,9 @@ bool type_is_option(const TextPool& pool, const syntax::Type& ty) {
   return type_parameter_of_option(pool, ty) != nullptr;
 }
 
-TokenStream unoptional_type(TextPool& pool, const syntax::Type& ty) {
+TokenRange unoptional_type(const TextPool& pool, const syntax::Type& ty) {
   const syntax::Type* inner = type_parameter_of_option(pool, ty);
-  return tokens_of(pool, (inner ? *inner : ty).tokens);
+  return (inner ? *inner : ty).tokens;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,8 +308,8 @@ const Template& from_impl_template() {
 
 // Forwards the request to the source: `self.#source` in a struct, the
 // binding `source` in an enum arm. Every created token carries `span`.
-TokenStream source_provide(const TokenStream& source, bool optional, const TokenStream& request, Span span,
-                           bool in_struct) {
+void source_provide(TokenStream& out, const Hole& source, bool optional, const TokenStream& request, Span span,
+                    bool in_struct) {
   static const Template struct_opt(
       "if let ::core::option::Option::Some(source) = &self.#source { source.varrow_provide(#request); }");
   static const Template struct_plain("self.#source.varrow_provide(#request);");
@@ -299,14 +317,12 @@ TokenStream source_provide(const TokenStream& source, bool optional, const Token
       "if let ::core::option::Option::Some(source) = #source { source.varrow_provide(#request); }");
   static const Template arm_plain("#source.varrow_provide(#request);");
   const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
-  TokenStream out(*request.pool);
-  t.emit(out, {{"source", source}, {"request", request}}, span);
-  return out;
+  t.emit(out, {source, {"request", request}}, span);
 }
 
 // Provides the backtrace itself: `self.#backtrace` in a struct, the binding
 // `backtrace` in an enum arm.
-TokenStream self_provide(const TokenStream& backtrace, bool optional, const TokenStream& request, bool in_struct) {
+void self_provide(TokenStream& out, const Hole& backtrace, bool optional, const TokenStream& request, bool in_struct) {
   static const Template struct_opt(
       "if let ::core::option::Option::Some(backtrace) = &self.#backtrace {"
       "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
@@ -318,9 +334,7 @@ TokenStream self_provide(const TokenStream& backtrace, bool optional, const Toke
       "}");
   static const Template arm_plain("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
   const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
-  TokenStream out(*request.pool);
-  t.emit(out, {{"backtrace", backtrace}, {"request", request}});
-  return out;
+  t.emit(out, {backtrace, {"request", request}});
 }
 
 TokenStream error_trait(TextPool& pool) {
@@ -339,15 +353,14 @@ TokenStream static_error_trait(TextPool& pool) {
 
 void from_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& ty, const TokenStream& constructor,
                const Field& from_field, const Field* backtrace) {
-  TextPool& pool = *out.pool;
-  TokenStream from = unoptional_type(pool, *from_field.ty);
+  const TokenRange from = unoptional_type(*out.pool, *from_field.ty);
   from_impl_template().emit(out, {{"impl_generics", split.impl_generics},
                                   {"from", from},
                                   {"ty", ty},
                                   {"ty_generics", split.ty_generics},
                                   {"where_clause", split.where_clause},
                                   {"constructor", constructor},
-                                  {"from_body", from_initializer(pool, from_field, backtrace)}});
+                                  {"from_body", [&](TokenStream& o) { from_initializer(o, from_field, backtrace); }}});
 }
 
 void insert_display_bounds(TextPool& pool, InferredBounds& bounds, const Vec<FieldTrait>& traits,
@@ -380,7 +393,7 @@ TokenStream impl_struct(Struct input) {
     const Field& only = input.fields[0];
     if (only.uses_type_param) error_bounds.insert(tokens_of(pool, only.ty->tokens), error_trait(pool));
   } else if (src && src->uses_type_param) {
-    error_bounds.insert(unoptional_type(pool, *src->ty), static_error_trait(pool));
+    error_bounds.insert(tokens_of(pool, unoptional_type(pool, *src->ty)), static_error_trait(pool));
   }
   insert_self_bounds(pool, error_bounds, generics);
 
@@ -389,7 +402,7 @@ TokenStream impl_struct(Struct input) {
     auto body = [&](TokenStream& o) {
       if (input.attrs.transparent) {
         static const Template t("std::error::Error::source(self.#member.as_dyn_error())");
-        t.emit(o, {{"member", member_tokens(pool, input.fields[0].member)}}, input.attrs.transparent->span);
+        t.emit(o, {{"member", MemberOf{&input.fields[0].member}}}, input.attrs.transparent->span);
         return;
       }
       static const Template as_ref_t(".as_ref()?");
@@ -416,11 +429,11 @@ TokenStream impl_struct(Struct input) {
       if (src) {
         static const Template use_t("use varrow::__private::VarrowProvide as _;");
         use_t.emit(o);
-        o.append(source_provide(member_tokens(pool, src->member), type_is_option(pool, *src->ty), request,
-                                member_span(src->member), true));
+        source_provide(o, {"source", MemberOf{&src->member}}, type_is_option(pool, *src->ty), request,
+                       member_span(src->member), true);
       }
       if (!src || !same_member(src->member, bt->member))
-        o.append(self_provide(member_tokens(pool, bt->member), type_is_option(pool, *bt->ty), request, true));
+        self_provide(o, {"backtrace", MemberOf{&bt->member}}, type_is_option(pool, *bt->ty), request, true);
     };
     provide_signature().emit(out, {{"request", request}, {"body", body}});
   };
@@ -433,14 +446,14 @@ TokenStream impl_struct(Struct input) {
     auto body = [&](TokenStream& o) {
       if (input.attrs.transparent) {
         static const Template t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
-        t.emit(o, {{"only_field", member_tokens(pool, input.fields[0].member)}});
+        t.emit(o, {{"only_field", MemberOf{&input.fields[0].member}}});
         return;
       }
       const Display& d = *input.attrs.display;
       auto display = [&](TokenStream& x) { d.to_tokens(x); };
       static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
-      t.emit(o, {{"use_as_display", use_as_display(pool, d.uses_as_display)},
-                 {"pat", fields_pat(pool, input.fields)},
+      t.emit(o, {{"use_as_display", UseAsDisplay{d.uses_as_display}},
+                 {"pat", FieldsPat{&input.fields}},
                  {"display", display}});
     };
     static const Template fmt_t(
@@ -484,7 +497,7 @@ TokenStream impl_enum(Enum input) {
         const Field& only = v.fields[0];
         if (only.uses_type_param) error_bounds.insert(tokens_of(pool, only.ty->tokens), error_trait(pool));
       } else if (const Field* src = v.source_field(); src && src->uses_type_param) {
-        error_bounds.insert(unoptional_type(pool, *src->ty), static_error_trait(pool));
+        error_bounds.insert(tokens_of(pool, unoptional_type(pool, *src->ty)), static_error_trait(pool));
       }
     }
   }
@@ -498,7 +511,7 @@ TokenStream impl_enum(Enum input) {
         if (v.attrs.transparent) {
           static const Template pat("#path { #member: transparent } =>");
           static const Template call("std::error::Error::source(transparent.as_dyn_error())");
-          pat.emit(o, {{"path", path}, {"member", member_tokens(pool, v.fields[0].member)}});
+          pat.emit(o, {{"path", path}, {"member", MemberOf{&v.fields[0].member}}});
           call.emit(o, {}, v.attrs.transparent->span);
           o.punct(',');
         } else if (const Field* src = v.source_field()) {
@@ -510,7 +523,7 @@ TokenStream impl_enum(Enum input) {
             dyn_t.emit(d, {}, src->source_span());
           };
           static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
-          arm.emit(o, {{"path", path}, {"source", member_tokens(pool, src->member)}, {"dyn_error", dyn_error}});
+          arm.emit(o, {{"path", path}, {"source", MemberOf{&src->member}}, {"dyn_error", dyn_error}});
         } else {
           static const Template none("#path {..} => ::core::option::Option::None,");
           none.emit(o, {{"path", path}});
@@ -538,24 +551,27 @@ TokenStream impl_enum(Enum input) {
           static const Template pat("#path { #backtrace: #source_var, .. } => { #body }");
           auto body = [&](TokenStream& x) {
             use_t.emit(x);
-            x.append(source_provide(source_var, type_is_option(pool, *src->ty), request, member_span(bt->member), false));
+            source_provide(x, {"source", source_var}, type_is_option(pool, *src->ty), request, member_span(bt->member),
+                           false);
           };
-          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(pool, bt->member)}, {"source_var", source_var},
+          pat.emit(o, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"source_var", source_var},
                        {"body", body}});
         } else if (bt && src && !bt->attrs.backtrace) {
           static const Template pat("#path { #backtrace: backtrace, #source: #source_var, .. } => { #body }");
           auto body = [&](TokenStream& x) {
             use_t.emit(x);
-            x.append(
-                source_provide(source_var, type_is_option(pool, *src->ty), request, member_span(src->member), false));
-            x.append(self_provide(backtrace_var, type_is_option(pool, *bt->ty), request, false));
+            source_provide(x, {"source", source_var}, type_is_option(pool, *src->ty), request, member_span(src->member),
+                           false);
+            self_provide(x, {"backtrace", backtrace_var}, type_is_option(pool, *bt->ty), request, false);
           };
-          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(pool, bt->member)},
-                       {"source", member_tokens(pool, src->member)}, {"source_var", source_var}, {"body", body}});
+          pat.emit(o, {{"path", path}, {"backtrace", MemberOf{&bt->member}},
+                       {"source", MemberOf{&src->member}}, {"source_var", source_var}, {"body", body}});
         } else if (bt) {
           static const Template pat("#path { #backtrace: backtrace, .. } => { #body }");
-          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(pool, bt->member)},
-                       {"body", self_provide(backtrace_var, type_is_option(pool, *bt->ty), request, false)}});
+          auto body = [&](TokenStream& x) {
+            self_provide(x, {"backtrace", backtrace_var}, type_is_option(pool, *bt->ty), request, false);
+          };
+          pat.emit(o, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"body", body}});
         } else {
           static const Template pat("#path {..} => {}");
           pat.emit(o, {{"path", path}});
@@ -587,12 +603,12 @@ TokenStream impl_enum(Enum input) {
             v.attrs.display->to_tokens(x);
           } else {
             static const Template t("::core::fmt::Display::fmt(#only_field, __formatter)");
-            t.emit(x, {{"only_field", binding_of(pool, v.fields[0].member)}});
+            t.emit(x, {{"only_field", BindingOf{&v.fields[0].member}}});
           }
         };
         auto path = [&](TokenStream& x) { variant_path(x, v); };
         static const Template arm("#path #pat => #display,");
-        arm.emit(o, {{"path", path}, {"pat", fields_pat(pool, v.fields)}, {"display", display}});
+        arm.emit(o, {{"path", path}, {"pat", FieldsPat{&v.fields}}, {"display", display}});
       }
     };
     TokenStream void_deref(pool);
@@ -604,7 +620,7 @@ TokenStream impl_enum(Enum input) {
         "  match #void_deref self { #arms }"
         "}");
     auto fmt = [&](TokenStream& o) {
-      fmt_t.emit(o, {{"use_as_display", use_as_display(pool, uses)}, {"void_deref", void_deref}, {"arms", arms}});
+      fmt_t.emit(o, {{"use_as_display", UseAsDisplay{uses}}, {"void_deref", void_deref}, {"arms", arms}});
     };
     emit_display_impl(out, split, ty, display_bounds, generics, fmt);
   };

@@ -27,19 +27,19 @@ TokenStream fallback(const syntax::DeriveInput& item, const Error& error);
 TokenStream impl_struct(Struct input);
 TokenStream impl_enum(Enum input);
 
-// Generation helpers shared by the struct and enum generators; `pool` is
-// the call's.
+// Generation helpers shared by the struct and enum generators; they write
+// to `out`, whose pool is the call's.
 
 // The pattern binding every field: `{}`, `{ a, b }` or `(_0, _1)`.
-TokenStream fields_pat(TextPool& pool, const Vec<Field>& fields);
+void fields_pat(TokenStream& out, const Vec<Field>& fields);
 // `use varrow::__private::AsDisplay as _;` when `uses_as_display`, else nothing.
-TokenStream use_as_display(TextPool& pool, bool uses_as_display);
+void use_as_display(TokenStream& out, bool uses_as_display);
 // `{ #from_member: #some_source, #backtrace_init }` of a generated `from`.
-TokenStream from_initializer(TextPool& pool, const Field& from_field, const Field* backtrace_field);
+void from_initializer(TokenStream& out, const Field& from_field, const Field* backtrace_field);
 // The `T` of an option type `...::Option<T>`, or null.
 const syntax::Type* type_parameter_of_option(const TextPool& pool, const syntax::Type& ty);
 bool type_is_option(const TextPool& pool, const syntax::Type& ty);
 // The option's parameter type, or the type itself, as tokens.
-TokenStream unoptional_type(TextPool& pool, const syntax::Type& ty);
+TokenRange unoptional_type(const TextPool& pool, const syntax::Type& ty);
 
 }  // namespace varrow

@@ -185,12 +185,14 @@ Optional<String> lit_str_value(Str t) {
     std::size_t begin = 2 + hashes, stop = end - 1 - hashes;
     if (stop < begin) return nullopt;
     String out;
+    out.reserve(stop - begin);
     for (std::size_t i = begin; i < stop; ++i)
       if (!(t[i] == '\r' && i + 1 < stop && t[i + 1] == '\n')) out += t[i];
     return out;
   }
   if (t[0] != '"') return nullopt;
   String out;
+  out.reserve(end);  // the value is no longer than the literal
   for (std::size_t i = 1; i + 1 < end; ++i) {
     char c = t[i];
     if (c == '\r' && i + 1 < end - 1 && t[i + 1] == '\n') continue;
