@@ -51,6 +51,8 @@ class Writer {
   // Room for `n` more bytes at the returned pointer; throws std::bad_alloc
   // when memory is out. done() takes the pointer past what was written.
   std::uint8_t* room(std::size_t n) { return reinterpret_cast<std::uint8_t*>(buf_.room(n)); }
+  void reserve(std::size_t n) { buf_.reserve(n); }
+  void truncate(std::size_t n) { buf_.truncate(n); }
   void done(const std::uint8_t* end) {
     buf_.commit(static_cast<std::size_t>(end - reinterpret_cast<const std::uint8_t*>(buf_.data() + buf_.size())));
   }
@@ -86,6 +88,33 @@ class Writer {
 
 namespace {
 
+// The number of tokens the records hold, for an input (no text runs); an
+// estimate for an output, or when the records are malformed (reading them
+// reports it).
+std::size_t count_tokens(const std::uint8_t* data, std::size_t len, bool output) {
+  if (output) return len / 8;
+  std::size_t n = 0;
+  const std::uint8_t* p = data + 1;
+  const std::uint8_t* const end = data + len;
+  while (p < end) {
+    ++n;
+    switch (*p) {
+      case 'O': p += 14; break;
+      case 'C': p += 1; break;
+      case 'P': p += 7; break;
+      case 'I':
+      case 'L':
+        if (end - p < 9) return n;
+        p += 9 + (static_cast<std::size_t>(p[5]) | static_cast<std::size_t>(p[6]) << 8 |
+                  static_cast<std::size_t>(p[7]) << 16 | static_cast<std::size_t>(p[8]) << 24);
+        break;
+      default:
+        return len / 8;
+    }
+  }
+  return n;
+}
+
 // Reads records into a stream of `pool`. The text of an input's identifiers
 // and literals stays in `data`, which the pool borrows; an output's is
 // copied. Output streams may hold text runs ('S'), which are lexed back
@@ -115,7 +144,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   const Str bytes(reinterpret_cast<const char*>(data), len);
   const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
   TokenStream s(pool);
-  s.toks.reserve(len / 8);
+  s.toks.reserve(count_tokens(data, len, output));
   Vec<std::size_t> open;
   while (!r.done()) {
     std::uint8_t tag = 0;
@@ -305,18 +334,24 @@ std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, 
   return o;
 }
 
-// The engine's answer: runs of call-site tokens go as text, verbatim leaves
-// by reference, everything else as records.
-void write_output(Writer& w, const TokenStream& s) {
+// The records of the engine's answer: runs of call-site tokens go as text,
+// verbatim leaves by reference, everything else as records. With `all`
+// false, a trailing run of top-level trees that could join a text run with
+// what comes after stays unwritten, so that writing a stream in pieces gives
+// the bytes writing it whole would. Returns how many tokens were written.
+std::size_t write_tokens(Writer& w, const TokenStream& s, bool all) {
   const Vec<std::uint8_t> flags = runnable(s);
   const std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
   const std::size_t n = s.toks.size();
-  std::uint8_t* const version = w.room(1 + n * 4);
-  *version = VARROW_WIRE_VERSION;
-  w.done(version + 1);
+  std::size_t stop = n;
+  if (!all) {
+    stop = 0;
+    for (std::size_t i = 0; i < n; i += tree_size(toks[i]))
+      if (!ok[i]) stop = i + tree_size(toks[i]);
+  }
   std::size_t i = 0;
-  while (i < n) {
+  while (i < stop) {
     std::size_t j = i;
     while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip() + 1 : 1;
     if (j - i >= kMinRun) {
@@ -331,7 +366,34 @@ void write_output(Writer& w, const TokenStream& s) {
     for (; i < j; ++i) o = put_record(o, s.pool, toks + i, nullptr);
     w.done(o);
   }
+  return stop;
 }
+
+void write_version(Writer& w) {
+  std::uint8_t* const version = w.room(1);
+  *version = VARROW_WIRE_VERSION;
+  w.done(version + 1);
+}
+
+// The engine's whole answer.
+void write_output(Writer& w, const TokenStream& s) {
+  write_version(w);
+  write_tokens(w, s, true);
+}
+
+// Encodes the derive's output as it is made.
+class Encoder final : public TokenSink {
+ public:
+  explicit Encoder(Writer& w) : w_(w), start_(w.size()) {}
+  void take(TokenStream& s) override { s.toks.erase_prefix(write_tokens(w_, s, false)); }
+  void discard() override { w_.truncate(start_); }
+  // The rest of the output.
+  void finish(const TokenStream& s) { write_tokens(w_, s, true); }
+
+ private:
+  Writer& w_;
+  std::size_t start_;
+};
 
 // The compiler side's encoding of an item: every span gets a new id, 1, 2,
 // ..., in the order that side numbers them.
@@ -397,18 +459,25 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     varrow::TextPool pool(len / 2 + 1024);
     auto input = varrow::decode_input(pool, in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
+    // The answer is about twice the size of the question; room for the first
+    // half, which is written while the derive's model still lives.
+    varrow::Writer w;
+    w.reserve(len + 1024);
+    varrow::write_version(w);
+    varrow::Encoder encoder(w);
     varrow::TokenStream tokens(pool);
     try {
-      tokens = varrow::run_derive(*input).tokens;
+      tokens = varrow::run_derive(*input, &encoder).tokens;
     } catch (const varrow::InternalFault& f) {
       // The item never parsed, so there is nothing to attach fallback
       // implementations to: the error alone.
+      encoder.discard();
       varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(tokens);
     }
-    // The answer refers to the input's text and span ids, not to its tokens.
+    // The rest of the answer refers to the input's text and span ids, not to
+    // its tokens.
     input.reset();
-    varrow::Writer w;
-    varrow::write_output(w, tokens);
+    encoder.finish(tokens);
     *out = w.release();
     return VARROW_OK;
   } catch (const std::bad_alloc&) {

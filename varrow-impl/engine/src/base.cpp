@@ -35,7 +35,7 @@ void release(void* p, std::size_t align) {
 std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t elem) {
   if (need > UINT32_MAX) throw std::bad_alloc();
   std::uint64_t c = cap ? cap : (elem < 64 ? 64 / elem : 1);
-  while (c < need) c *= 2;
+  while (c < need) c = c * elem < (64u << 10) ? c * 2 : c + c / 2;
   return c > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(c);
 }
 

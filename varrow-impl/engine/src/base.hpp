@@ -137,8 +137,9 @@ inline constexpr std::size_t kMallocAlign = alignof(std::max_align_t);
 void* allocate(std::size_t bytes, std::size_t align);
 void release(void* p, std::size_t align);
 // The capacity to grow to from `cap` to hold `need` elements of `elem`
-// bytes: doubling, and at first room for 64 bytes or one element. Throws
-// std::bad_alloc past 32 bits.
+// bytes: at first room for 64 bytes or one element, then doubling, and half
+// as much again past 64 KiB, where growing costs little and room unused
+// counts. Throws std::bad_alloc past 32 bits.
 std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t elem);
 // Moves a buffer (from malloc, of elements that move as bytes) to one of
 // `cap` elements, keeping its elements; the old buffer is gone.
@@ -208,6 +209,10 @@ class Vec {
   void reserve(std::size_t n) {
     if (n > cap_) reallocate(n);
   }
+  // Gives back the room beyond the elements.
+  void shrink_to_fit() {
+    if (cap_ > size_ && size_ > 0) reallocate(size_);
+  }
   // An element may come from this array itself: it is copied before the
   // array grows.
   void push_back(const T& v) {
@@ -235,6 +240,8 @@ class Vec {
   void append(const T* b, const T* e);
   // Inserts `v` before index `at`.
   void insert(std::size_t at, const T& v);
+  // Removes the first `n` elements.
+  void erase_prefix(std::size_t n);
   void resize(std::size_t n) { resize(n, T()); }
   void resize(std::size_t n, const T& v);
   void clear() {
@@ -327,6 +334,18 @@ void Vec<T>::insert(std::size_t at, const T& v) {
 }
 
 template <class T>
+void Vec<T>::erase_prefix(std::size_t n) {
+  if (n == 0) return;
+  if constexpr (kBytes) {
+    std::memmove(static_cast<void*>(data_), data_ + n, (size_ - n) * sizeof(T));
+    size_ -= static_cast<std::uint32_t>(n);
+  } else {
+    for (std::size_t i = n; i < size_; ++i) data_[i - n] = varrow::move(data_[i]);
+    while (n--) pop_back();
+  }
+}
+
+template <class T>
 void Vec<T>::resize(std::size_t n, const T& v) {
   if (n <= size_) {
     while (size_ > n) pop_back();
@@ -382,6 +401,10 @@ class String {
   [[nodiscard]] Str view() const { return {data_, size_}; }
 
   void clear() { size_ = 0; }
+  // Keeps the first `n` bytes.
+  void truncate(std::size_t n) {
+    if (n < size_) size_ = static_cast<std::uint32_t>(n);
+  }
   // Room for exactly `n` bytes, unless there is more already.
   void reserve(std::size_t n);
   // Appends `s`, which may lie inside this string.

@@ -19,7 +19,7 @@ void derived_attrs(TokenStream& out) {
 
 }  // namespace
 
-Outcome run_derive(const TokenStream& input) {
+Outcome run_derive(const TokenStream& input, TokenSink* sink) {
   Outcome o;
   o.tokens.pool = input.pool;
   auto item = syntax::parse_derive_input(input);
@@ -29,14 +29,14 @@ Outcome run_derive(const TokenStream& input) {
     return o;
   }
   o.parsed = true;
-  o.tokens = derive(*item, &o.error);
+  o.tokens = derive(*item, &o.error, sink);
   return o;
 }
 
-TokenStream derive(const syntax::DeriveInput& item, Optional<Error>* error_out) {
+TokenStream derive(const syntax::DeriveInput& item, Optional<Error>* error_out, TokenSink* sink) {
   Optional<Error> error;
   try {
-    auto out = try_expand(item);
+    auto out = try_expand(item, sink);
     if (out) return move(*out);
     error = move(out.error());
   } catch (const InternalFault& f) {
@@ -45,10 +45,11 @@ TokenStream derive(const syntax::DeriveInput& item, Optional<Error>* error_out) 
     error = error_spanning(item.tokens, "varrow internal error: out of memory");
   }
   if (error_out) *error_out = error;
+  if (sink) sink->discard();
   return fallback(item, *error);
 }
 
-Expected<TokenStream> try_expand(const syntax::DeriveInput& item) {
+Expected<TokenStream> try_expand(const syntax::DeriveInput& item, TokenSink* sink) {
 #ifdef VARROW_FAULT_INJECTION
   // Test builds only: these names exercise the paths of internal faults.
   if (item.pool->text_is(*item.ident, "VarrowInjectFault")) VARROW_CHECK(!"injected fault");
@@ -58,8 +59,8 @@ Expected<TokenStream> try_expand(const syntax::DeriveInput& item) {
   if (!input) return input.error();
   auto valid = validate(*input);
   if (!valid) return valid.error();
-  if (input->struct_item) return impl_struct(move(*input->struct_item));
-  return impl_enum(move(*input->enum_item));
+  if (input->struct_item) return impl_struct(move(*input->struct_item), sink);
+  return impl_enum(move(*input->enum_item), sink);
 }
 
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
@@ -216,6 +217,11 @@ TokenRange unoptional_type(const TextPool& pool, const syntax::Type& ty) {
 // Generators
 
 namespace {
+
+// Hands the finished top-level items of `out` to the sink, if there is one.
+void flush(TokenStream& out, TokenSink* sink) {
+  if (sink) sink->take(out);
+}
 
 struct SplitGenerics {
   TokenStream impl_generics, ty_generics, where_clause;
@@ -378,7 +384,7 @@ void insert_display_bounds(TextPool& pool, InferredBounds& bounds, const Vec<Fie
 // first in the output, ahead of the arms and bodies that need them, which
 // are then written in place.
 
-TokenStream impl_struct(Struct input) {
+TokenStream impl_struct(Struct input, TokenSink* sink) {
   TextPool& pool = *input.pool;
   const syntax::Generics& generics = *input.generics;
   SplitGenerics split(pool, generics);
@@ -467,13 +473,16 @@ TokenStream impl_struct(Struct input) {
   // Room for what a struct usually needs, so the stream grows rarely.
   out.toks.reserve(256 + 16 * input.fields.size());
   emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
+  flush(out, sink);
   display_impl(out);
-  if (const Field* from_field = input.from_field())
+  if (const Field* from_field = input.from_field()) {
+    flush(out, sink);
     from_impl(out, split, ty, ty, *from_field, input.distinct_backtrace_field());
+  }
   return out;
 }
 
-TokenStream impl_enum(Enum input) {
+TokenStream impl_enum(Enum input, TokenSink* sink) {
   TextPool& pool = *input.pool;
   const syntax::Generics& generics = *input.generics;
   SplitGenerics split(pool, generics);
@@ -626,13 +635,22 @@ TokenStream impl_enum(Enum input) {
   };
 
   TokenStream out(pool);
-  // Room for what an enum usually needs (about 100 tokens a variant), so
-  // the stream grows rarely.
-  out.toks.reserve(256 + 96 * input.variants.size());
+  // Room for what one implementation usually needs, so the stream grows
+  // rarely: its arms take about 25 tokens a variant, the error
+  // implementation's more for sources and backtraces. With a sink, each
+  // implementation leaves the stream once it is done.
+  const std::size_t per_variant = 24 + (has_source ? 12 : 0) + (has_backtrace ? 16 : 0);
+  out.toks.reserve(256 + per_variant * input.variants.size());
   emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
+  flush(out, sink);
+#ifdef VARROW_FAULT_INJECTION
+  // Test builds only: a fault after the sink has taken an implementation.
+  if (pool.text_is(input.ident, "VarrowInjectLateFault")) VARROW_CHECK(!"injected late fault");
+#endif
   display_impl(out);
   for (const Variant& v : input.variants) {
     if (const Field* from_field = v.from_field()) {
+      flush(out, sink);
       TokenStream constructor(pool);
       variant_path(constructor, v);
       from_impl(out, split, ty, constructor, *from_field, v.distinct_backtrace_field());

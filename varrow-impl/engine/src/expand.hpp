@@ -16,16 +16,18 @@ struct Outcome {
 
 // The whole derive on one item's tokens. Internal faults after parsing
 // become an error plus the fallback; earlier ones propagate as InternalFault.
-Outcome run_derive(const TokenStream& input);
+// With a sink, finished top-level items of the expansion go to it as they
+// are made, and the outcome's tokens are the rest.
+Outcome run_derive(const TokenStream& input, TokenSink* sink = nullptr);
 
-TokenStream derive(const syntax::DeriveInput& item, Optional<Error>* error_out = nullptr);
-Expected<TokenStream> try_expand(const syntax::DeriveInput& item);
+TokenStream derive(const syntax::DeriveInput& item, Optional<Error>* error_out = nullptr, TokenSink* sink = nullptr);
+Expected<TokenStream> try_expand(const syntax::DeriveInput& item, TokenSink* sink = nullptr);
 // The error as compile_error! followed by an empty error implementation and
 // an unreachable display implementation, so the rest of the crate compiles.
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error);
 
-TokenStream impl_struct(Struct input);
-TokenStream impl_enum(Enum input);
+TokenStream impl_struct(Struct input, TokenSink* sink = nullptr);
+TokenStream impl_enum(Enum input, TokenSink* sink = nullptr);
 
 // Generation helpers shared by the struct and enum generators; they write
 // to `out`, whose pool is the call's.

@@ -1384,6 +1384,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
       auto c = b.parse_punct(',');
       if (!c) return c.error();
     }
+    item.variants.shrink_to_fit();  // the list lives through the whole derive
   } else {
     parse_where_clause(in, item.generics.where_clause);
     if (in.peek_group(Delimiter::Parenthesis) && item.kind == DeriveInput::Kind::Struct &&

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "abi.hpp"
+#include "expand.hpp"
 #include "test_util.hpp"
 
 namespace varrow {
@@ -158,6 +159,36 @@ TEST(Abi, DeepNestingIsRefusedCleanly) {
   ASSERT_TRUE(tokens);
   const std::string printed = str(print(*tokens));
   EXPECT_NE(printed.find("nested too deeply"), std::string::npos) << printed.substr(0, 200);
+}
+
+// The C entry encodes each implementation as soon as it is made; the bytes
+// must be those of encoding the whole expansion at once, also when the
+// derive fails after some of it was written.
+TEST(Abi, EncodingInPiecesGivesTheBytesOfTheWhole) {
+  constexpr std::string_view kItems[] = {
+      "struct E;",
+      "#[error(\"a {0}\")] struct E(#[from] std::io::Error);",
+      "enum E { #[error(\"x\")] A(#[from] io::Error), #[error(\"y\")] B { #[source] s: Box<dyn Error> },"
+      " #[error(transparent)] C(fmt::Error), #[error(\"z\")] D(#[from] u8, std::backtrace::Backtrace) }",
+      "enum E<T: Debug> { #[error(\"{0:?}\")] A(T), #[error(\"b\")] B }",
+      "enum E { A }",  // rejected: no display
+      "enum VarrowInjectLateFault { #[error(\"a\")] A(#[source] io::Error), #[error(\"b\")] B }",
+  };
+  for (std::string_view text : kItems) {
+    Source src(text);
+    auto in = encode_input(src.tokens());
+    varrow_buf out{nullptr, 0};
+    ASSERT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK) << text;
+    const std::vector<std::uint8_t> streamed(out.ptr, out.ptr + out.len);
+    varrow_free(out);
+
+    TextPool pool;
+    String why;
+    auto sent = decode_input(pool, in.data(), in.size(), &why);
+    ASSERT_TRUE(sent) << why;
+    Outcome whole = run_derive(*sent);
+    EXPECT_EQ(vec(encode(whole.tokens)), streamed) << text;
+  }
 }
 
 }  // namespace
