@@ -12,7 +12,7 @@
 //! | `L`    | span `u32`, length `u32`, literal source text   |
 //! | `R`    | id `u32` (output only: an input leaf, unchanged) |
 //! | `S`    | length `u32`, source text (output only: whole token trees, all with the call-site span) |
-//! | `D`    | at `u32`, resolved `u32` (output only, before any token: defines the next made span) |
+//! | `D`    | at `u32`, resolved `u32` (output only, before its first use: defines the next made span) |
 //!
 //! Every span the encoder meets is pushed into a table; its id is its index
 //! plus one, and id 0 stands for `Span::call_site()`. A group pushes three
@@ -22,7 +22,8 @@
 //!
 //! The engine may also make spans of its own: located where one input span
 //! is, with names resolved where another is (`Span::resolved_at`). The
-//! answer defines them first; the k-th has the id `0x8000_0000 + k`.
+//! answer defines each before its first use; the k-th has the id
+//! `0x8000_0000 + k`.
 //!
 //! Most of an expansion is fixed code with the call-site span. The engine
 //! sends such runs as text, which one call to the compiler's lexer turns into
@@ -275,8 +276,8 @@ fn decode(bytes: &[u8], input: &Encoded) -> Result<TokenStream, String> {
                 TokenTree::Group(group)
             }
             Record::Span { at, resolved } => {
-                // Spans are made from the input's spans only, before the
-                // first token, so a made span never refers to another.
+                // Spans are made from the input's spans only, so a made
+                // span never refers to another.
                 if at & MADE_SPAN != 0 || resolved & MADE_SPAN != 0 {
                     return Err(unknown_span(at | resolved));
                 }

@@ -44,59 +44,76 @@ class Reader {
 };
 
 // Writes into one malloc'd buffer, which is handed to the caller as it is.
-// Writes go through a raw pointer after one capacity check, so they cost
-// little even when the engine is built with little optimisation.
+// A record is written through a raw pointer after one check for room, so it
+// costs little even when the engine is built with little optimisation.
 class Writer {
  public:
-  Writer() = default;
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-  ~Writer() { std::free(buf_); }
-
-  // Makes room for `n` more bytes; throws std::bad_alloc when memory is out.
-  void reserve(std::size_t n) {
-    if (cap_ - len_ >= n) return;
-    std::size_t cap = cap_ < 64 ? 64 : cap_;
-    while (cap - len_ < n) cap *= 2;
-    auto* p = static_cast<std::uint8_t*>(std::realloc(buf_, cap));
-    if (!p) throw std::bad_alloc();
-    buf_ = p;
-    cap_ = cap;
+  // Room for `n` more bytes at the returned pointer; throws std::bad_alloc
+  // when memory is out. done() takes the pointer past what was written.
+  std::uint8_t* room(std::size_t n) { return reinterpret_cast<std::uint8_t*>(buf_.room(n)); }
+  void reserve(std::size_t n) { buf_.reserve(n); }
+  void truncate(std::size_t n) { buf_.truncate(n); }
+  void done(const std::uint8_t* end) {
+    buf_.commit(static_cast<std::size_t>(end - reinterpret_cast<const std::uint8_t*>(buf_.data() + buf_.size())));
   }
-  // The writes below need room reserved first.
-  void u8(std::uint8_t v) { buf_[len_++] = v; }
-  void u32(std::uint32_t v) {
-    std::uint8_t* p = buf_ + len_;
+  static std::uint8_t* put32(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
-    len_ += 4;
+    return p + 4;
   }
-  void text(Str s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
-    len_ += s.size();
+  // A text record ('S') of the tokens in the canonical printed form.
+  void run(const TextPool* pool, TokenRange r) {
+    std::uint8_t* const at = room(5 + print_bound(r));
+    at[0] = 'S';
+    auto* end = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(at + 5), pool, r));
+    put32(at + 1, static_cast<std::uint32_t>(end - at - 5));
+    done(end);
   }
-  [[nodiscard]] std::size_t size() const { return len_; }
-  [[nodiscard]] const std::uint8_t* data() const { return buf_; }
+  [[nodiscard]] std::size_t size() const { return buf_.size(); }
+  [[nodiscard]] const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(buf_.data()); }
 
   // Gives up the buffer: {nullptr, 0} when nothing was written.
   varrow_buf release() {
-    varrow_buf out{buf_, len_};
-    buf_ = nullptr;
-    len_ = cap_ = 0;
-    return out;
+    const std::size_t n = buf_.size();
+    return varrow_buf{reinterpret_cast<std::uint8_t*>(buf_.release()), n};
   }
 
  private:
-  std::uint8_t* buf_ = nullptr;
-  std::size_t len_ = 0, cap_ = 0;
+  String buf_;
 };
 
 }  // namespace
 
 namespace {
+
+// The number of tokens the records hold, for an input (no text runs); an
+// estimate for an output, or when the records are malformed (reading them
+// reports it).
+std::size_t count_tokens(const std::uint8_t* data, std::size_t len, bool output) {
+  if (output) return len / 8;
+  std::size_t n = 0;
+  const std::uint8_t* p = data + 1;
+  const std::uint8_t* const end = data + len;
+  while (p < end) {
+    ++n;
+    switch (*p) {
+      case 'O': p += 14; break;
+      case 'C': p += 1; break;
+      case 'P': p += 7; break;
+      case 'I':
+      case 'L':
+        if (end - p < 9) return n;
+        p += 9 + (static_cast<std::size_t>(p[5]) | static_cast<std::size_t>(p[6]) << 8 |
+                  static_cast<std::size_t>(p[7]) << 16 | static_cast<std::size_t>(p[8]) << 24);
+        break;
+      default:
+        return len / 8;
+    }
+  }
+  return n;
+}
 
 // Reads records into a stream of `pool`. The text of an input's identifiers
 // and literals stays in `data`, which the pool borrows; an output's is
@@ -128,7 +145,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   const Str bytes(reinterpret_cast<const char*>(data), len);
   const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
   TokenStream s(pool);
-  s.toks.reserve(len / 8);
+  s.toks.reserve(count_tokens(data, len, output));
   Vec<std::size_t> open;
   // An input may use only the compiler side's ids; an answer also the spans
   // it made, each defined before the first record that uses it.
@@ -185,7 +202,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
       }
       case 'D': {
         std::uint32_t at = 0, resolved = 0;
-        ok = output && s.toks.empty() && r.u32(at) && r.u32(resolved) && !(at & kMadeSpan) &&
+        ok = output && r.u32(at) && r.u32(resolved) && !(at & kMadeSpan) &&
              !(resolved & kMadeSpan) && made_count < ~kMadeSpan;
         if (!ok) break;
         ++made_count;
@@ -240,116 +257,197 @@ Vec<std::uint8_t> runnable(const TokenStream& s) {
   flags.resize(n, 1);
   std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
-  Vec<std::size_t> open;  // enclosing groups
+  // The innermost open group: its Open is at `top`, the enclosing ones'
+  // are kept in `outer`.
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t top = kNone;
+  Vec<std::size_t> outer;
   for (std::size_t i = 0; i < n; ++i) {
     const Token& t = toks[i];
-    bool plain = true;
-    switch (t.kind) {
-      case Kind::Open:
-        open.push_back(i);
-        ok[i] = t.delim() != Delimiter::None && t.span.id == 0 && t.delim_span().id == 0 &&
-                toks[i + t.skip()].delim_span().id == 0;
-        continue;
-      case Kind::Close:
-        plain = ok[i - t.skip()];
-        open.pop_back();
-        break;
-      case Kind::Literal:
-        plain = t.span.id == 0 && s.text(t)[0] != '-';
-        break;
-      default:
-        plain = t.span.id == 0;
-        break;
+    if (t.kind == Kind::Open) {
+      ok[i] = t.delim() != Delimiter::None && t.span.id == 0 && t.delim_span().id == 0 &&
+              toks[i + t.skip()].delim_span().id == 0;
+      outer.push_back(top);
+      top = i;
+      continue;
+    }
+    std::uint8_t plain;
+    if (t.kind == Kind::Close) {
+      plain = ok[top];
+      top = outer.back();
+      outer.pop_back();
+    } else {
+      plain = t.span.id == 0 && (t.kind != Kind::Literal || s.text(t)[0] != '-');
     }
     ok[i] = plain;
-    if (!plain && !open.empty()) ok[open.back()] = 0;
+    if (!plain && top != kNone) ok[top] = 0;
   }
   return flags;
 }
 
-// Writes one token's record. With `fresh`, every span gets the next id from
-// that counter (the compiler side's numbering of an input); without it the
-// token's own ids are written and verbatim leaves go back by reference.
-// `p` is the token in its stream of `pool`.
-void write_record(Writer& w, const TextPool* pool, const Token* p, std::uint32_t* fresh) {
-  const Token& t = *p;
-  auto id = [fresh](Span span) { return fresh ? (*fresh)++ : span.id; };
+// The most bytes a token's record takes.
+std::size_t record_bound(const Token& t) {
   switch (t.kind) {
-    case Kind::Open:
-      w.reserve(14);
-      w.u8('O');
-      w.u8(static_cast<std::uint8_t>(t.delim()));
-      w.u32(id(t.span));
-      w.u32(id(open_span(p)));
-      w.u32(id(close_span(p)));
-      break;
-    case Kind::Close:
-      w.reserve(1);
-      w.u8('C');
-      break;
+    case Kind::Open: return 14;
+    case Kind::Close: return 1;
+    case Kind::Punct: return 7;
     case Kind::Ident:
-    case Kind::Literal:
-      if (!fresh && t.verbatim() && t.span.id != 0) {
-        w.reserve(5);
-        w.u8('R');
-        w.u32(t.span.id);
-      } else {
-        VARROW_CHECK(pool != nullptr);
-        const Str text = pool->text(t);
-        w.reserve(9 + text.size());
-        w.u8(t.kind == Kind::Ident ? 'I' : 'L');
-        w.u32(id(t.span));
-        w.text(text);
-      }
-      break;
-    case Kind::Punct:
-      w.reserve(7);
-      w.u8('P');
-      w.u32(id(t.span));
-      w.u8(static_cast<std::uint8_t>(t.ch));
-      w.u8(t.joint() ? 1 : 0);
-      break;
+    case Kind::Literal: break;
   }
+  return 9 + t.text_size();
 }
 
-// The engine's answer: runs of call-site tokens go as text, verbatim leaves
-// by reference, everything else as records.
-void write_output(Writer& w, const TokenStream& s, const SpanTable& spans) {
+// Writes one token's record at `o`, which has room for record_bound(*p);
+// returns the end. With `fresh`, every span gets the next id from that
+// counter (the compiler side's numbering of an input); without it the
+// token's own ids are written and verbatim leaves go back by reference.
+// `p` is the token in its stream of `pool`.
+std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, std::uint32_t* fresh) {
+  const Token& t = *p;
+  if (t.kind == Kind::Close) {
+    *o = 'C';
+    return o + 1;
+  }
+  const std::uint32_t span = fresh ? (*fresh)++ : t.span.id;
+  switch (t.kind) {
+    case Kind::Open: {
+      std::uint32_t open = open_span(p).id, close = close_span(p).id;
+      if (fresh) {
+        open = (*fresh)++;
+        close = (*fresh)++;
+      }
+      *o++ = 'O';
+      *o++ = static_cast<std::uint8_t>(t.delim());
+      o = Writer::put32(o, span);
+      o = Writer::put32(o, open);
+      return Writer::put32(o, close);
+    }
+    case Kind::Ident:
+    case Kind::Literal: {
+      if (!fresh && t.verbatim() && t.span.id != 0) {
+        *o = 'R';
+        return Writer::put32(o + 1, span);
+      }
+      VARROW_CHECK(pool != nullptr);
+      const Str text = pool->text(t);
+      *o++ = t.kind == Kind::Ident ? 'I' : 'L';
+      o = Writer::put32(o, span);
+      o = Writer::put32(o, static_cast<std::uint32_t>(text.size()));
+      std::memcpy(o, text.data(), text.size());
+      return o + text.size();
+    }
+    case Kind::Punct:
+      *o++ = 'P';
+      o = Writer::put32(o, span);
+      *o++ = static_cast<std::uint8_t>(t.ch);
+      *o++ = t.joint() ? 1 : 0;
+      return o;
+    case Kind::Close:
+      break;
+  }
+  return o;
+}
+
+// The records of the engine's answer: runs of call-site tokens go as text,
+// verbatim leaves by reference, everything else as records. With `all`
+// false, a trailing run of top-level trees that could join a text run with
+// what comes after stays unwritten, so that writing a stream in pieces gives
+// the bytes writing it whole would. Returns how many tokens were written.
+std::size_t write_tokens(Writer& w, const TokenStream& s, bool all) {
   const Vec<std::uint8_t> flags = runnable(s);
   const std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
   const std::size_t n = s.toks.size();
-  w.reserve(1 + n * 4 + spans.pairs().size() * 9);
-  w.u8(VARROW_WIRE_VERSION);
-  for (const SpanPair& p : spans.pairs()) {
-    w.u8('D');
-    w.u32(p.at.id);
-    w.u32(p.resolved.id);
+  std::size_t stop = n;
+  if (!all) {
+    stop = 0;
+    for (std::size_t i = 0; i < n; i += tree_size(toks[i]))
+      if (!ok[i]) stop = i + tree_size(toks[i]);
   }
   std::size_t i = 0;
-  while (i < n) {
+  while (i < stop) {
     std::size_t j = i;
     while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip() + 1 : 1;
     if (j - i >= kMinRun) {
-      String text = print(s.pool, TokenRange{toks + i, toks + j});
-      w.reserve(5 + text.size());
-      w.u8('S');
-      w.text(text);
+      w.run(s.pool, TokenRange{toks + i, toks + j});
       i = j;
       continue;
     }
     if (j == i) j = i + 1;
-    for (; i < j; ++i) write_record(w, s.pool, toks + i, nullptr);
+    std::size_t bound = 0;
+    for (std::size_t k = i; k < j; ++k) bound += record_bound(toks[k]);
+    std::uint8_t* o = w.room(bound);
+    for (; i < j; ++i) o = put_record(o, s.pool, toks + i, nullptr);
+    w.done(o);
   }
+  return stop;
 }
+
+void write_version(Writer& w) {
+  std::uint8_t* const version = w.room(1);
+  *version = VARROW_WIRE_VERSION;
+  w.done(version + 1);
+}
+
+// Defines the made spans from `from` on ('D' records, the k-th made span
+// being the k-th record); returns how many are defined now.
+std::uint32_t write_made_spans(Writer& w, const SpanTable& spans, std::uint32_t from) {
+  const std::uint32_t n = spans.pairs().size();
+  if (from >= n) return from;
+  std::uint8_t* o = w.room(9 * static_cast<std::size_t>(n - from));
+  for (std::uint32_t k = from; k < n; ++k) {
+    *o++ = 'D';
+    o = Writer::put32(o, spans.pairs()[k].at.id);
+    o = Writer::put32(o, spans.pairs()[k].resolved.id);
+  }
+  w.done(o);
+  return n;
+}
+
+// The engine's whole answer.
+void write_output(Writer& w, const TokenStream& s, const SpanTable& spans) {
+  write_version(w);
+  write_made_spans(w, spans, 0);
+  write_tokens(w, s, true);
+}
+
+// Encodes the derive's output as it is made.
+class Encoder final : public TokenSink {
+ public:
+  explicit Encoder(Writer& w) : w_(w), start_(w.size()) {}
+  void take(TokenStream& s, const SpanTable& spans) override {
+    define(spans);
+    s.toks.erase_prefix(write_tokens(w_, s, false));
+  }
+  void discard() override {
+    w_.truncate(start_);
+    defined_ = 0;
+  }
+  // The rest of the output.
+  void finish(const TokenStream& s, const SpanTable& spans) {
+    define(spans);
+    write_tokens(w_, s, true);
+  }
+
+ private:
+  // The spans made since the last write, ahead of the tokens that use them.
+  void define(const SpanTable& spans) {
+    defined_ = write_made_spans(w_, spans, defined_);
+  }
+
+  Writer& w_;
+  std::size_t start_;
+  std::uint32_t defined_ = 0;  // made spans already written
+};
 
 // The compiler side's encoding of an item: every span gets a new id, 1, 2,
 // ..., in the order that side numbers them.
 void write_input(Writer& w, const TokenStream& s) {
-  w.reserve(1 + s.toks.size() * 8);
-  w.u8(VARROW_WIRE_VERSION);
+  std::uint8_t* o = w.room(1 + s.toks.size() * 8);
+  *o = VARROW_WIRE_VERSION;
+  w.done(o + 1);
   std::uint32_t next = 1;
-  for (const Token& t : s.toks) write_record(w, s.pool, &t, &next);
+  for (const Token& t : s.toks) w.done(put_record(w.room(record_bound(t)), s.pool, &t, &next));
 }
 
 Vec<std::uint8_t> to_vector(const Writer& w) {
@@ -406,18 +504,27 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     varrow::TextPool pool(len / 2 + 1024);
     auto input = varrow::decode_input(pool, in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
+    // The answer is about twice the size of the question; room for the first
+    // half, which is written while the derive's model still lives.
+    varrow::Writer w;
+    w.reserve(len + 1024);
+    varrow::write_version(w);
+    varrow::Encoder encoder(w);
     varrow::Outcome outcome;
     try {
-      outcome = varrow::run_derive(*input);
+      outcome = varrow::run_derive(*input, &encoder);
     } catch (const varrow::InternalFault& f) {
       // The item never parsed, so there is nothing to attach fallback
       // implementations to: the error alone.
+      encoder.discard();
       outcome = varrow::Outcome{};
       outcome.tokens = varrow::TokenStream(pool);
       varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(outcome.tokens);
     }
-    varrow::Writer w;
-    varrow::write_output(w, outcome.tokens, outcome.spans);
+    // The rest of the answer refers to the input's text and span ids, not to
+    // its tokens.
+    input.reset();
+    encoder.finish(outcome.tokens, outcome.spans);
     *out = w.release();
     return VARROW_OK;
   } catch (const std::bad_alloc&) {

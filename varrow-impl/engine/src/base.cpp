@@ -32,20 +32,18 @@ void release(void* p, std::size_t align) {
   else std::free(p);
 }
 
-std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need) {
+std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t elem) {
   if (need > UINT32_MAX) throw std::bad_alloc();
-  std::uint64_t c = cap < 4 ? 4 : cap;
-  while (c < need) c *= 2;
+  std::uint64_t c = cap ? cap : (elem < 64 ? 64 / elem : 1);
+  while (c < need) c = c * elem < (64u << 10) ? c * 2 : c + c / 2;
   return c > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(c);
 }
 
-void* grow_bytes(void* data, std::uint32_t& cap, std::size_t elem, std::size_t need) {
-  const std::uint32_t fresh_cap = grown_capacity(cap, need);
-  const std::size_t bytes = elem * fresh_cap;
-  if (bytes / elem != fresh_cap) throw std::bad_alloc();
-  void* fresh = std::realloc(data, bytes);
+void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem) {
+  const std::size_t bytes = elem * cap;
+  if (bytes / elem != cap) throw std::bad_alloc();
+  void* fresh = std::realloc(data, bytes ? bytes : 1);
   if (!fresh) throw std::bad_alloc();
-  cap = fresh_cap;
   return fresh;
 }
 
@@ -68,8 +66,17 @@ String& String::operator=(String&& o) noexcept {
   return *this;
 }
 
+void String::reserve(std::size_t n) {
+  if (n <= cap_) return;
+  if (n > UINT32_MAX) throw std::bad_alloc();
+  data_ = static_cast<char*>(base::resize_bytes(data_, static_cast<std::uint32_t>(n), 1));
+  cap_ = static_cast<std::uint32_t>(n);
+}
+
 void String::grow(std::size_t need) {
-  data_ = static_cast<char*>(base::grow_bytes(data_, cap_, 1, need));
+  const std::uint32_t cap = base::grown_capacity(cap_, need, 1);
+  data_ = static_cast<char*>(base::resize_bytes(data_, cap, 1));
+  cap_ = cap;
 }
 
 void String::append_slow(Str s) {
@@ -142,15 +149,27 @@ std::size_t NameSet::slot_of(Str name) const {
   return i;
 }
 
+std::uint32_t NameSet::find_in_order(Str name) const {
+  for (std::size_t k = 0; k < size(); ++k)
+    if ((*this)[k] == name) return static_cast<std::uint32_t>(k);
+  return npos;
+}
+
 void NameSet::grow() {
   Vec<std::uint32_t> old;
   old.swap(slots_);
-  slots_.resize(old.empty() ? 16 : old.size() * 2, 0);
-  for (std::uint32_t k : old)
-    if (k != 0) slots_[slot_of((*this)[k - 1])] = k;
+  slots_.resize(old.empty() ? 32 : old.size() * 2, 0);
+  for (std::uint32_t k = 0; k < size(); ++k) slots_[slot_of((*this)[k])] = k + 1;
 }
 
 std::uint32_t NameSet::add(Str name) {
+  if (slots_.empty() && size() < kLinear) {
+    const std::uint32_t k = find_in_order(name);
+    if (k != npos) return k;
+    chars_.append(name);
+    ends_.push_back(static_cast<std::uint32_t>(chars_.size()));
+    return static_cast<std::uint32_t>(size() - 1);
+  }
   // At most half full, so probes stay short and always reach an empty slot.
   if ((size() + 1) * 2 > slots_.size()) grow();
   const std::size_t i = slot_of(name);
@@ -163,7 +182,7 @@ std::uint32_t NameSet::add(Str name) {
 }
 
 std::uint32_t NameSet::find(Str name) const {
-  if (slots_.empty()) return npos;
+  if (slots_.empty()) return find_in_order(name);
   const std::size_t i = slot_of(name);
   return slots_[i] == 0 ? npos : slots_[i] - 1;
 }

@@ -136,13 +136,14 @@ inline constexpr std::size_t kMallocAlign = alignof(std::max_align_t);
 // `bytes` of storage aligned to `align`; never null (throws std::bad_alloc).
 void* allocate(std::size_t bytes, std::size_t align);
 void release(void* p, std::size_t align);
-// The capacity to grow to from `cap` to hold `need` elements: doubling, at
-// least 4. Throws std::bad_alloc past 32 bits.
-std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need);
-// Grows a buffer (from malloc, of elements that move as bytes) to hold
-// `need` elements; `cap` is updated. The elements are kept, the old buffer
-// is gone.
-void* grow_bytes(void* data, std::uint32_t& cap, std::size_t elem, std::size_t need);
+// The capacity to grow to from `cap` to hold `need` elements of `elem`
+// bytes: at first room for 64 bytes or one element, then doubling, and half
+// as much again past 64 KiB, where growing costs little and room unused
+// counts. Throws std::bad_alloc past 32 bits.
+std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t elem);
+// Moves a buffer (from malloc, of elements that move as bytes) to one of
+// `cap` elements, keeping its elements; the old buffer is gone.
+void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem);
 
 }  // namespace base
 
@@ -156,8 +157,14 @@ class Vec {
 
  public:
   Vec() = default;
-  Vec(std::initializer_list<T> init) { append(init.begin(), init.end()); }
-  Vec(const Vec& o) { append(o.begin(), o.end()); }
+  Vec(std::initializer_list<T> init) {
+    reserve(init.size());
+    append(init.begin(), init.end());
+  }
+  Vec(const Vec& o) {
+    reserve(o.size());
+    append(o.begin(), o.end());
+  }
   Vec(Vec&& o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) {
     o.data_ = nullptr;
     o.size_ = o.cap_ = 0;
@@ -198,8 +205,13 @@ class Vec {
   [[nodiscard]] T& back() { return data_[size_ - 1]; }
   [[nodiscard]] const T& back() const { return data_[size_ - 1]; }
 
+  // Room for exactly `n` elements, unless there is more already.
   void reserve(std::size_t n) {
-    if (n > cap_) grow_to(n);
+    if (n > cap_) reallocate(n);
+  }
+  // Gives back the room beyond the elements.
+  void shrink_to_fit() {
+    if (cap_ > size_ && size_ > 0) reallocate(size_);
   }
   // An element may come from this array itself: it is copied before the
   // array grows.
@@ -228,6 +240,8 @@ class Vec {
   void append(const T* b, const T* e);
   // Inserts `v` before index `at`.
   void insert(std::size_t at, const T& v);
+  // Removes the first `n` elements.
+  void erase_prefix(std::size_t n);
   void resize(std::size_t n) { resize(n, T()); }
   void resize(std::size_t n, const T& v);
   void clear() {
@@ -248,7 +262,8 @@ class Vec {
     data_ = nullptr;
     cap_ = 0;
   }
-  void grow_to(std::size_t need);
+  void grow_to(std::size_t need) { reallocate(base::grown_capacity(cap_, need, sizeof(T))); }
+  void reallocate(std::size_t cap);
   void push_slow(T&& v) {
     grow_to(size_ + 1);
     new (data_ + size_) T(varrow::move(v));
@@ -260,11 +275,13 @@ class Vec {
 };
 
 template <class T>
-void Vec<T>::grow_to(std::size_t need) {
+void Vec<T>::reallocate(std::size_t n) {
+  if (n > UINT32_MAX) throw std::bad_alloc();
+  const auto cap = static_cast<std::uint32_t>(n);
   if constexpr (kBytes) {
-    data_ = static_cast<T*>(base::grow_bytes(data_, cap_, sizeof(T), need));
+    data_ = static_cast<T*>(base::resize_bytes(data_, cap, sizeof(T)));
+    cap_ = cap;
   } else {
-    const std::uint32_t cap = base::grown_capacity(cap_, need);
     T* fresh = static_cast<T*>(base::allocate(sizeof(T) * cap, alignof(T)));
     for (std::uint32_t i = 0; i < size_; ++i) {
       new (fresh + i) T(varrow::move(data_[i]));
@@ -317,6 +334,18 @@ void Vec<T>::insert(std::size_t at, const T& v) {
 }
 
 template <class T>
+void Vec<T>::erase_prefix(std::size_t n) {
+  if (n == 0) return;
+  if constexpr (kBytes) {
+    std::memmove(static_cast<void*>(data_), data_ + n, (size_ - n) * sizeof(T));
+    size_ -= static_cast<std::uint32_t>(n);
+  } else {
+    for (std::size_t i = n; i < size_; ++i) data_[i - n] = varrow::move(data_[i]);
+    while (n--) pop_back();
+  }
+}
+
+template <class T>
 void Vec<T>::resize(std::size_t n, const T& v) {
   if (n <= size_) {
     while (size_ > n) pop_back();
@@ -338,7 +367,10 @@ class String {
  public:
   String() = default;
   String(Str s) {  // NOLINT: implicit by design
-    if (!s.empty()) append_slow(s);
+    if (s.empty()) return;
+    reserve(s.size());
+    std::memcpy(data_, s.data(), s.size());
+    size_ = static_cast<std::uint32_t>(s.size());
   }
   String(const char* s) : String(Str(s)) {}  // NOLINT: implicit by design
   String(std::size_t n, char c);
@@ -369,9 +401,12 @@ class String {
   [[nodiscard]] Str view() const { return {data_, size_}; }
 
   void clear() { size_ = 0; }
-  void reserve(std::size_t n) {
-    if (n > cap_) grow(n);
+  // Keeps the first `n` bytes.
+  void truncate(std::size_t n) {
+    if (n < size_) size_ = static_cast<std::uint32_t>(n);
   }
+  // Room for exactly `n` bytes, unless there is more already.
+  void reserve(std::size_t n);
   // Appends `s`, which may lie inside this string.
   void append(Str s) {
     if (s.empty()) return;
@@ -593,7 +628,8 @@ using Status = Expected<Ok>;
 
 // Each name gets the index it first arrived with. Lookups hash (open
 // addressing), so a set of n names costs O(n) to build however the names
-// are spread. The names are copied into one buffer.
+// are spread; a set of a few names is searched in order, with no table.
+// The names are copied into one buffer.
 class NameSet {
  public:
   static constexpr std::uint32_t npos = UINT32_MAX;
@@ -636,7 +672,11 @@ class NameSet {
   [[nodiscard]] Iterator end() const { return {this, size()}; }
 
  private:
+  // Up to this many names no table is built.
+  static constexpr std::size_t kLinear = 8;
+
   [[nodiscard]] std::size_t slot_of(Str name) const;
+  [[nodiscard]] std::uint32_t find_in_order(Str name) const;
   void grow();
 
   String chars_;                // the names back to back

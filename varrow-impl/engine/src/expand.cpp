@@ -19,7 +19,7 @@ void derived_attrs(TokenStream& out) {
 
 }  // namespace
 
-Outcome run_derive(const TokenStream& input) {
+Outcome run_derive(const TokenStream& input, TokenSink* sink) {
   Outcome o;
   o.tokens.pool = input.pool;
   auto item = syntax::parse_derive_input(input);
@@ -29,14 +29,14 @@ Outcome run_derive(const TokenStream& input) {
     return o;
   }
   o.parsed = true;
-  o.tokens = derive(*item, o.spans, &o.error);
+  o.tokens = derive(*item, o.spans, &o.error, sink);
   return o;
 }
 
-TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, Optional<Error>* error_out) {
+TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, Optional<Error>* error_out, TokenSink* sink) {
   Optional<Error> error;
   try {
-    auto out = try_expand(item, spans);
+    auto out = try_expand(item, spans, sink);
     if (out) return move(*out);
     error = move(out.error());
   } catch (const InternalFault& f) {
@@ -45,10 +45,11 @@ TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, Optional<E
     error = error_spanning(item.tokens, "varrow internal error: out of memory");
   }
   if (error_out) *error_out = error;
+  if (sink) sink->discard();
   return fallback(item, *error);
 }
 
-Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spans) {
+Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spans, TokenSink* sink) {
 #ifdef VARROW_FAULT_INJECTION
   // Test builds only: these names exercise the paths of internal faults.
   if (item.pool->text_is(*item.ident, "VarrowInjectFault")) VARROW_CHECK(!"injected fault");
@@ -58,8 +59,8 @@ Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spa
   if (!input) return input.error();
   auto valid = validate(*input);
   if (!valid) return valid.error();
-  if (input->struct_item) return impl_struct(move(*input->struct_item), spans);
-  return impl_enum(move(*input->enum_item), spans);
+  if (input->struct_item) return impl_struct(move(*input->struct_item), spans, sink);
+  return impl_enum(move(*input->enum_item), spans, sink);
 }
 
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
@@ -106,20 +107,43 @@ TokenStream tokens_of(TextPool& pool, TokenRange r) {
   return s;
 }
 
-TokenStream member_tokens(TextPool& pool, const Member& m) {
-  TokenStream s(pool);
-  m.to_tokens(s);
-  return s;
-}
-
 // `_0` for a positional member, the identifier for a named one; the
 // binding a pattern made by fields_pat gives the field.
-TokenStream binding_of(TextPool& pool, const Member& m) {
-  TokenStream s(pool);
-  if (m.is_named()) s.ident(m.ident, m.span);
-  else s.ident(binding_name(m.index), m.span);
-  return s;
+void binding_of(TokenStream& out, const Member& m) {
+  if (m.is_named()) {
+    out.ident(m.ident, m.span);
+  } else {
+    char name[12] = {'_'};
+    std::size_t n = 1;
+    char digits[10];
+    std::size_t d = 0;
+    std::uint32_t v = m.index;
+    do {
+      digits[d++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (d) name[n++] = digits[--d];
+    out.ident(Str(name, n), m.span);
+  }
 }
+
+// Hole fillers that write in place, so that no stream is built for them.
+struct MemberOf {
+  const Member* m;
+  void operator()(TokenStream& out) const { m->to_tokens(out); }
+};
+struct BindingOf {
+  const Member* m;
+  void operator()(TokenStream& out) const { binding_of(out, *m); }
+};
+struct FieldsPat {
+  const Vec<Field>* fields;
+  void operator()(TokenStream& out) const { fields_pat(out, *fields); }
+};
+struct UseAsDisplay {
+  bool uses;
+  void operator()(TokenStream& out) const { use_as_display(out, uses); }
+};
 
 TokenStream ident_tokens(TextPool& pool, Str text, Span span = kCallSite) {
   TokenStream s(pool);
@@ -135,44 +159,39 @@ TokenStream trait_tokens(TextPool& pool, Trait t) {
 
 }  // namespace
 
-TokenStream fields_pat(TextPool& pool, const Vec<Field>& fields) {
-  TokenStream out(pool);
+void fields_pat(TokenStream& out, const Vec<Field>& fields) {
   bool named = !fields.empty() && fields[0].member.is_named();
   std::size_t g = out.open(named || fields.empty() ? Delimiter::Brace : Delimiter::Parenthesis);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) out.punct(',');
-    out.append(binding_of(pool, fields[i].member));
+    binding_of(out, fields[i].member);
   }
   out.close(g);
-  return out;
 }
 
-TokenStream use_as_display(TextPool& pool, bool uses) {
-  TokenStream out(pool);
+void use_as_display(TokenStream& out, bool uses) {
   if (uses) {
     static const Template t("use varrow::__private::AsDisplay as _;");
     t.emit(out);
   }
-  return out;
 }
 
-TokenStream from_initializer(TextPool& pool, const Field& from_field, const Field* backtrace_field) {
+void from_initializer(TokenStream& out, const Field& from_field, const Field* backtrace_field) {
   static const Template some("::core::option::Option::Some(source)");
   static const Template plain("source");
   static const Template bt_some("#backtrace: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),");
   static const Template bt_from("#backtrace: ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
   static const Template init("{ #from_member: #some_source, #backtrace_init }");
-  TokenStream some_source(pool), backtrace_init(pool);
-  (type_is_option(pool, *from_field.ty) ? some : plain).emit(some_source);
-  if (backtrace_field) {
-    TokenStream bt = member_tokens(pool, backtrace_field->member);
-    (type_is_option(pool, *backtrace_field->ty) ? bt_some : bt_from).emit(backtrace_init, {{"backtrace", bt}});
-  }
-  TokenStream out(pool);
-  init.emit(out, {{"from_member", member_tokens(pool, from_field.member)},
+  const TextPool& pool = *out.pool;
+  auto some_source = [&](TokenStream& o) { (type_is_option(pool, *from_field.ty) ? some : plain).emit(o); };
+  auto backtrace_init = [&](TokenStream& o) {
+    if (!backtrace_field) return;
+    (type_is_option(pool, *backtrace_field->ty) ? bt_some : bt_from)
+        .emit(o, {{"backtrace", MemberOf{&backtrace_field->member}}});
+  };
+  init.emit(out, {{"from_member", MemberOf{&from_field.member}},
                   {"some_source", some_source},
                   {"backtrace_init", backtrace_init}});
-  return out;
 }
 
 const syntax::Type* type_parameter_of_option(const TextPool& pool, const syntax::Type& grouped) {
@@ -190,15 +209,20 @@ bool type_is_option(const TextPool& pool, const syntax::Type& ty) {
   return type_parameter_of_option(pool, ty) != nullptr;
 }
 
-TokenStream unoptional_type(TextPool& pool, const syntax::Type& ty) {
+TokenRange unoptional_type(const TextPool& pool, const syntax::Type& ty) {
   const syntax::Type* inner = type_parameter_of_option(pool, ty);
-  return tokens_of(pool, (inner ? *inner : ty).tokens);
+  return (inner ? *inner : ty).tokens;
 }
 
 // ---------------------------------------------------------------------------
 // Generators
 
 namespace {
+
+// Hands the finished top-level items of `out` to the sink, if there is one.
+void flush(TokenStream& out, const SpanTable& spans, TokenSink* sink) {
+  if (sink) sink->take(out, spans);
+}
 
 struct SplitGenerics {
   TokenStream impl_generics, ty_generics, where_clause;
@@ -291,8 +315,8 @@ const Template& from_impl_template() {
 
 // Forwards the request to the source: `self.#source` in a struct, the
 // binding `source` in an enum arm. Every created token carries `span`.
-TokenStream source_provide(const TokenStream& source, bool optional, const TokenStream& request, Span span,
-                           bool in_struct) {
+void source_provide(TokenStream& out, const Hole& source, bool optional, const TokenStream& request, Span span,
+                    bool in_struct) {
   static const Template struct_opt(
       "if let ::core::option::Option::Some(source) = &self.#source { source.varrow_provide(#request); }");
   static const Template struct_plain("self.#source.varrow_provide(#request);");
@@ -300,14 +324,12 @@ TokenStream source_provide(const TokenStream& source, bool optional, const Token
       "if let ::core::option::Option::Some(source) = #source { source.varrow_provide(#request); }");
   static const Template arm_plain("#source.varrow_provide(#request);");
   const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
-  TokenStream out(*request.pool);
-  t.emit(out, {{"source", source}, {"request", request}}, span);
-  return out;
+  t.emit(out, {source, {"request", request}}, span);
 }
 
 // Provides the backtrace itself: `self.#backtrace` in a struct, the binding
 // `backtrace` in an enum arm.
-TokenStream self_provide(const TokenStream& backtrace, bool optional, const TokenStream& request, bool in_struct) {
+void self_provide(TokenStream& out, const Hole& backtrace, bool optional, const TokenStream& request, bool in_struct) {
   static const Template struct_opt(
       "if let ::core::option::Option::Some(backtrace) = &self.#backtrace {"
       "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
@@ -319,9 +341,7 @@ TokenStream self_provide(const TokenStream& backtrace, bool optional, const Toke
       "}");
   static const Template arm_plain("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
   const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
-  TokenStream out(*request.pool);
-  t.emit(out, {{"backtrace", backtrace}, {"request", request}});
-  return out;
+  t.emit(out, {backtrace, {"request", request}});
 }
 
 TokenStream error_trait(TextPool& pool) {
@@ -340,15 +360,14 @@ TokenStream static_error_trait(TextPool& pool) {
 
 void from_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& ty, const TokenStream& constructor,
                const Field& from_field, const Field* backtrace) {
-  TextPool& pool = *out.pool;
-  TokenStream from = unoptional_type(pool, *from_field.ty);
+  const TokenRange from = unoptional_type(*out.pool, *from_field.ty);
   from_impl_template().emit(out, {{"impl_generics", split.impl_generics},
                                   {"from", from},
                                   {"ty", ty},
                                   {"ty_generics", split.ty_generics},
                                   {"where_clause", split.where_clause},
                                   {"constructor", constructor},
-                                  {"from_body", from_initializer(pool, from_field, backtrace)}});
+                                  {"from_body", [&](TokenStream& o) { from_initializer(o, from_field, backtrace); }}});
 }
 
 void insert_display_bounds(TextPool& pool, InferredBounds& bounds, const Vec<FieldTrait>& traits,
@@ -366,7 +385,7 @@ void insert_display_bounds(TextPool& pool, InferredBounds& bounds, const Vec<Fie
 // first in the output, ahead of the arms and bodies that need them, which
 // are then written in place.
 
-TokenStream impl_struct(Struct input, SpanTable& spans) {
+TokenStream impl_struct(Struct input, SpanTable& spans, TokenSink* sink) {
   TextPool& pool = *input.pool;
   // Tokens placed at a user's token still name the derive's own bindings
   // (`self`, the arm's `transparent`), which live at the call site.
@@ -384,7 +403,7 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
     const Field& only = input.fields[0];
     if (only.uses_type_param) error_bounds.insert(tokens_of(pool, only.ty->tokens), error_trait(pool));
   } else if (src && src->uses_type_param) {
-    error_bounds.insert(unoptional_type(pool, *src->ty), static_error_trait(pool));
+    error_bounds.insert(tokens_of(pool, unoptional_type(pool, *src->ty)), static_error_trait(pool));
   }
   insert_self_bounds(pool, error_bounds, generics);
 
@@ -393,7 +412,7 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
     auto body = [&](TokenStream& o) {
       if (input.attrs.transparent) {
         static const Template t("std::error::Error::source(self.#member.as_dyn_error())");
-        t.emit(o, {{"member", member_tokens(pool, input.fields[0].member)}}, own(input.attrs.transparent->span));
+        t.emit(o, {{"member", MemberOf{&input.fields[0].member}}}, own(input.attrs.transparent->span));
         return;
       }
       static const Template as_ref_t(".as_ref()?");
@@ -420,11 +439,11 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
       if (src) {
         static const Template use_t("use varrow::__private::VarrowProvide as _;");
         use_t.emit(o);
-        o.append(source_provide(member_tokens(pool, src->member), type_is_option(pool, *src->ty), request,
-                                own(member_span(src->member)), true));
+        source_provide(o, {"source", MemberOf{&src->member}}, type_is_option(pool, *src->ty), request,
+                       own(member_span(src->member)), true);
       }
       if (!src || !same_member(src->member, bt->member))
-        o.append(self_provide(member_tokens(pool, bt->member), type_is_option(pool, *bt->ty), request, true));
+        self_provide(o, {"backtrace", MemberOf{&bt->member}}, type_is_option(pool, *bt->ty), request, true);
     };
     provide_signature().emit(out, {{"request", request}, {"body", body}});
   };
@@ -437,14 +456,14 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
     auto body = [&](TokenStream& o) {
       if (input.attrs.transparent) {
         static const Template t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
-        t.emit(o, {{"only_field", member_tokens(pool, input.fields[0].member)}});
+        t.emit(o, {{"only_field", MemberOf{&input.fields[0].member}}});
         return;
       }
       const Display& d = *input.attrs.display;
       auto display = [&](TokenStream& x) { d.to_tokens(x); };
       static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
-      t.emit(o, {{"use_as_display", use_as_display(pool, d.uses_as_display)},
-                 {"pat", fields_pat(pool, input.fields)},
+      t.emit(o, {{"use_as_display", UseAsDisplay{d.uses_as_display}},
+                 {"pat", FieldsPat{&input.fields}},
                  {"display", display}});
     };
     static const Template fmt_t(
@@ -458,13 +477,16 @@ TokenStream impl_struct(Struct input, SpanTable& spans) {
   // Room for what a struct usually needs, so the stream grows rarely.
   out.toks.reserve(256 + 16 * input.fields.size());
   emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
+  flush(out, spans, sink);
   display_impl(out);
-  if (const Field* from_field = input.from_field())
+  if (const Field* from_field = input.from_field()) {
+    flush(out, spans, sink);
     from_impl(out, split, ty, ty, *from_field, input.distinct_backtrace_field());
+  }
   return out;
 }
 
-TokenStream impl_enum(Enum input, SpanTable& spans) {
+TokenStream impl_enum(Enum input, SpanTable& spans, TokenSink* sink) {
   TextPool& pool = *input.pool;
   // Tokens placed at a user's token still name the derive's own bindings
   // (`self`, the arm's `transparent`), which live at the call site.
@@ -491,7 +513,7 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
         const Field& only = v.fields[0];
         if (only.uses_type_param) error_bounds.insert(tokens_of(pool, only.ty->tokens), error_trait(pool));
       } else if (const Field* src = v.source_field(); src && src->uses_type_param) {
-        error_bounds.insert(unoptional_type(pool, *src->ty), static_error_trait(pool));
+        error_bounds.insert(tokens_of(pool, unoptional_type(pool, *src->ty)), static_error_trait(pool));
       }
     }
   }
@@ -505,7 +527,7 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
         if (v.attrs.transparent) {
           static const Template pat("#path { #member: transparent } =>");
           static const Template call("std::error::Error::source(transparent.as_dyn_error())");
-          pat.emit(o, {{"path", path}, {"member", member_tokens(pool, v.fields[0].member)}});
+          pat.emit(o, {{"path", path}, {"member", MemberOf{&v.fields[0].member}}});
           call.emit(o, {}, own(v.attrs.transparent->span));
           o.punct(',');
         } else if (const Field* src = v.source_field()) {
@@ -517,7 +539,7 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
             dyn_t.emit(d, {}, own(src->source_span()));
           };
           static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
-          arm.emit(o, {{"path", path}, {"source", member_tokens(pool, src->member)}, {"dyn_error", dyn_error}});
+          arm.emit(o, {{"path", path}, {"source", MemberOf{&src->member}}, {"dyn_error", dyn_error}});
         } else {
           static const Template none("#path {..} => ::core::option::Option::None,");
           none.emit(o, {{"path", path}});
@@ -545,24 +567,27 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
           static const Template pat("#path { #backtrace: #source_var, .. } => { #body }");
           auto body = [&](TokenStream& x) {
             use_t.emit(x);
-            x.append(source_provide(source_var, type_is_option(pool, *src->ty), request, own(member_span(bt->member)), false));
+            source_provide(x, {"source", source_var}, type_is_option(pool, *src->ty), request, own(member_span(bt->member)),
+                           false);
           };
-          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(pool, bt->member)}, {"source_var", source_var},
+          pat.emit(o, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"source_var", source_var},
                        {"body", body}});
         } else if (bt && src && !bt->attrs.backtrace) {
           static const Template pat("#path { #backtrace: backtrace, #source: #source_var, .. } => { #body }");
           auto body = [&](TokenStream& x) {
             use_t.emit(x);
-            x.append(
-                source_provide(source_var, type_is_option(pool, *src->ty), request, own(member_span(src->member)), false));
-            x.append(self_provide(backtrace_var, type_is_option(pool, *bt->ty), request, false));
+            source_provide(x, {"source", source_var}, type_is_option(pool, *src->ty), request, own(member_span(src->member)),
+                           false);
+            self_provide(x, {"backtrace", backtrace_var}, type_is_option(pool, *bt->ty), request, false);
           };
-          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(pool, bt->member)},
-                       {"source", member_tokens(pool, src->member)}, {"source_var", source_var}, {"body", body}});
+          pat.emit(o, {{"path", path}, {"backtrace", MemberOf{&bt->member}},
+                       {"source", MemberOf{&src->member}}, {"source_var", source_var}, {"body", body}});
         } else if (bt) {
           static const Template pat("#path { #backtrace: backtrace, .. } => { #body }");
-          pat.emit(o, {{"path", path}, {"backtrace", member_tokens(pool, bt->member)},
-                       {"body", self_provide(backtrace_var, type_is_option(pool, *bt->ty), request, false)}});
+          auto body = [&](TokenStream& x) {
+            self_provide(x, {"backtrace", backtrace_var}, type_is_option(pool, *bt->ty), request, false);
+          };
+          pat.emit(o, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"body", body}});
         } else {
           static const Template pat("#path {..} => {}");
           pat.emit(o, {{"path", path}});
@@ -594,12 +619,12 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
             v.attrs.display->to_tokens(x);
           } else {
             static const Template t("::core::fmt::Display::fmt(#only_field, __formatter)");
-            t.emit(x, {{"only_field", binding_of(pool, v.fields[0].member)}});
+            t.emit(x, {{"only_field", BindingOf{&v.fields[0].member}}});
           }
         };
         auto path = [&](TokenStream& x) { variant_path(x, v); };
         static const Template arm("#path #pat => #display,");
-        arm.emit(o, {{"path", path}, {"pat", fields_pat(pool, v.fields)}, {"display", display}});
+        arm.emit(o, {{"path", path}, {"pat", FieldsPat{&v.fields}}, {"display", display}});
       }
     };
     TokenStream void_deref(pool);
@@ -611,19 +636,28 @@ TokenStream impl_enum(Enum input, SpanTable& spans) {
         "  match #void_deref self { #arms }"
         "}");
     auto fmt = [&](TokenStream& o) {
-      fmt_t.emit(o, {{"use_as_display", use_as_display(pool, uses)}, {"void_deref", void_deref}, {"arms", arms}});
+      fmt_t.emit(o, {{"use_as_display", UseAsDisplay{uses}}, {"void_deref", void_deref}, {"arms", arms}});
     };
     emit_display_impl(out, split, ty, display_bounds, generics, fmt);
   };
 
   TokenStream out(pool);
-  // Room for what an enum usually needs (about 100 tokens a variant), so
-  // the stream grows rarely.
-  out.toks.reserve(256 + 96 * input.variants.size());
+  // Room for what one implementation usually needs, so the stream grows
+  // rarely: its arms take about 25 tokens a variant, the error
+  // implementation's more for sources and backtraces. With a sink, each
+  // implementation leaves the stream once it is done.
+  const std::size_t per_variant = 24 + (has_source ? 12 : 0) + (has_backtrace ? 16 : 0);
+  out.toks.reserve(256 + per_variant * input.variants.size());
   emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
+  flush(out, spans, sink);
+#ifdef VARROW_FAULT_INJECTION
+  // Test builds only: a fault after the sink has taken an implementation.
+  if (pool.text_is(input.ident, "VarrowInjectLateFault")) VARROW_CHECK(!"injected late fault");
+#endif
   display_impl(out);
   for (const Variant& v : input.variants) {
     if (const Field* from_field = v.from_field()) {
+      flush(out, spans, sink);
       TokenStream constructor(pool);
       variant_path(constructor, v);
       from_impl(out, split, ty, constructor, *from_field, v.distinct_backtrace_field());

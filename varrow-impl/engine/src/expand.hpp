@@ -17,30 +17,33 @@ struct Outcome {
 
 // The whole derive on one item's tokens. Internal faults after parsing
 // become an error plus the fallback; earlier ones propagate as InternalFault.
-Outcome run_derive(const TokenStream& input);
+// With a sink, finished top-level items of the expansion go to it as they
+// are made, and the outcome's tokens are the rest.
+Outcome run_derive(const TokenStream& input, TokenSink* sink = nullptr);
 
-TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, Optional<Error>* error_out = nullptr);
-Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spans);
+TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, Optional<Error>* error_out = nullptr,
+                   TokenSink* sink = nullptr);
+Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spans, TokenSink* sink = nullptr);
 // The error as compile_error! followed by an empty error implementation and
 // an unreachable display implementation, so the rest of the crate compiles.
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error);
 
-TokenStream impl_struct(Struct input, SpanTable& spans);
-TokenStream impl_enum(Enum input, SpanTable& spans);
+TokenStream impl_struct(Struct input, SpanTable& spans, TokenSink* sink = nullptr);
+TokenStream impl_enum(Enum input, SpanTable& spans, TokenSink* sink = nullptr);
 
-// Generation helpers shared by the struct and enum generators; `pool` is
-// the call's.
+// Generation helpers shared by the struct and enum generators; they write
+// to `out`, whose pool is the call's.
 
 // The pattern binding every field: `{}`, `{ a, b }` or `(_0, _1)`.
-TokenStream fields_pat(TextPool& pool, const Vec<Field>& fields);
+void fields_pat(TokenStream& out, const Vec<Field>& fields);
 // `use varrow::__private::AsDisplay as _;` when `uses_as_display`, else nothing.
-TokenStream use_as_display(TextPool& pool, bool uses_as_display);
+void use_as_display(TokenStream& out, bool uses_as_display);
 // `{ #from_member: #some_source, #backtrace_init }` of a generated `from`.
-TokenStream from_initializer(TextPool& pool, const Field& from_field, const Field* backtrace_field);
+void from_initializer(TokenStream& out, const Field& from_field, const Field* backtrace_field);
 // The `T` of an option type `...::Option<T>`, or null.
 const syntax::Type* type_parameter_of_option(const TextPool& pool, const syntax::Type& ty);
 bool type_is_option(const TextPool& pool, const syntax::Type& ty);
 // The option's parameter type, or the type itself, as tokens.
-TokenStream unoptional_type(TextPool& pool, const syntax::Type& ty);
+TokenRange unoptional_type(const TextPool& pool, const syntax::Type& ty);
 
 }  // namespace varrow

@@ -25,47 +25,60 @@ void append_leaf(String& out, const TextPool* pool, const Token& t) {
     out += text_of(pool, t);
 }
 
-// Two passes over the tokens, one to measure and one to write through a raw
-// pointer: this runs on every text run the engine sends, and appending one
-// character at a time costs far more when the engine is built with little
-// optimisation.
-template <class Put>
-void print_with(const TextPool* pool, TokenRange r, Put&& put) {
-  auto put_char = [&put](char c) { put(Str(&c, 1)); };
+}  // namespace
+
+std::size_t print_bound(TokenRange r) {
+  std::size_t n = 0;
+  for (const Token* p = r.begin; p != r.end; ++p) n += p->has_text() ? p->text_size() + 1 : 2;
+  return n;
+}
+
+// One pass through a raw pointer: this runs on every text run the engine
+// sends, and appending one character at a time costs far more when the
+// engine is built with little optimisation.
+char* print_to(char* w, const TextPool* pool, TokenRange r) {
   bool glue = true;  // no space before the next token
   for (const Token* p = r.begin; p != r.end; ++p) {
     const Token& t = *p;
-    if (invisible(t)) continue;
-    if (t.kind == Kind::Close) {
-      put_char(close_char(t.delim()));
-      glue = false;
-      continue;
-    }
-    if (!glue) put_char(' ');
-    if (t.kind == Kind::Open) {
-      put_char(open_char(t.delim()));
-      glue = true;
-    } else if (t.kind == Kind::Punct) {
-      put_char(t.ch);
-      glue = t.joint();
-    } else {
-      put(text_of(pool, t));
-      glue = false;
+    switch (t.kind) {
+      case Kind::Open:
+        if (t.delim() == Delimiter::None) break;
+        if (!glue) *w++ = ' ';
+        *w++ = open_char(t.delim());
+        glue = true;
+        break;
+      case Kind::Close:
+        if (t.delim() == Delimiter::None) break;
+        *w++ = close_char(t.delim());
+        glue = false;
+        break;
+      case Kind::Punct:
+        if (!glue) *w++ = ' ';
+        *w++ = t.ch;
+        glue = t.joint();
+        break;
+      case Kind::Ident:
+      case Kind::Literal: {
+        if (!glue) *w++ = ' ';
+        const Str text = text_of(pool, t);
+        std::memcpy(w, text.data(), text.size());
+        w += text.size();
+        glue = false;
+        break;
+      }
     }
   }
+  return w;
 }
 
-}  // namespace
+void print_append(String& out, const TextPool* pool, TokenRange r) {
+  char* const at = out.room(print_bound(r));
+  out.commit(static_cast<std::size_t>(print_to(at, pool, r) - at));
+}
 
 String print(const TextPool* pool, TokenRange r) {
-  std::size_t n = 0;
-  print_with(pool, r, [&n](Str piece) { n += piece.size(); });
-  String out(n, '\0');
-  char* at = out.data();
-  print_with(pool, r, [&at](Str piece) {
-    std::memcpy(at, piece.data(), piece.size());
-    at += piece.size();
-  });
+  String out;
+  print_append(out, pool, r);
   return out;
 }
 

@@ -14,6 +14,12 @@ namespace varrow {
 // The text of identifiers and literals comes from `pool` (may be null for a
 // run with neither).
 String print(const TextPool* pool, TokenRange r);
+// The canonical form appended to `out`.
+void print_append(String& out, const TextPool* pool, TokenRange r);
+// The canonical form written at `out`, which has room for print_bound(r)
+// bytes; returns the end of what was written.
+char* print_to(char* out, const TextPool* pool, TokenRange r);
+std::size_t print_bound(TokenRange r);
 inline String print(const TokenStream& s) { return print(s.pool, s.range()); }
 
 // Readable Rust for people: line breaks after `;` and around braces,

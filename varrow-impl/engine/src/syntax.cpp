@@ -185,12 +185,14 @@ Optional<String> lit_str_value(Str t) {
     std::size_t begin = 2 + hashes, stop = end - 1 - hashes;
     if (stop < begin) return nullopt;
     String out;
+    out.reserve(stop - begin);
     for (std::size_t i = begin; i < stop; ++i)
       if (!(t[i] == '\r' && i + 1 < stop && t[i + 1] == '\n')) out += t[i];
     return out;
   }
   if (t[0] != '"') return nullopt;
   String out;
+  out.reserve(end);  // the value is no longer than the literal
   for (std::size_t i = 1; i + 1 < end; ++i) {
     char c = t[i];
     if (c == '\r' && i + 1 < end - 1 && t[i + 1] == '\n') continue;
@@ -1424,6 +1426,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
       auto c = b.parse_punct(',');
       if (!c) return c.error();
     }
+    item.variants.shrink_to_fit();  // the list lives through the whole derive
   } else {
     parse_where_clause(in, item.generics.where_clause);
     if (in.peek_group(Delimiter::Parenthesis) && item.kind == DeriveInput::Kind::Struct &&

@@ -171,9 +171,9 @@ struct Attribute {
 
   TokenRange tokens;              // `#` to the closing `]`
   bool inner = false;             // `#![...]`
+  Form form = Form::Path;
   TokenRange path;                // the path inside the brackets
   const Token* single_ident = nullptr;  // the path when it is one plain identifier
-  Form form = Form::Path;
   const Token* list = nullptr;    // List: the Open token of the argument group
   const Token* eq = nullptr;      // NameValue: the `=`
   TokenRange value;               // NameValue: the tokens after `=`
@@ -224,13 +224,13 @@ struct Type {
     BareFn, TraitObject, ImplTrait, Never, Infer, Macro, Verbatim
   };
   Kind kind = Kind::Verbatim;
+  bool mut = false;                 // Reference, Ptr
   TokenRange tokens;
   // Path: `qself` is set for `<X as Trait>::Name` and `<X>::Name` (the type
   // X); `path` then holds the segments after the `as` (Trait, Name).
   TypePtr qself;
   Path path;
   const Token* lifetime = nullptr;  // Reference: identifier of the lifetime
-  bool mut = false;                 // Reference, Ptr
   TypePtr elem;                     // Reference, Ptr, Slice, Array, Paren, Group
   Vec<TypePtr> elems;       // Tuple
 };

@@ -230,4 +230,21 @@ class TokenStream {
 
 };
 
+// Takes a derive's output while it is made: the generators hand over each
+// finished top-level item, so that the whole output need never be held at
+// once. The C entry's sink encodes what it takes.
+class TokenSink {
+ public:
+  // Takes a prefix of `s` (whole top-level trees; possibly none), removing
+  // it from `s`. Called only between top-level items. `spans` holds the
+  // spans made so far, which the tokens may use.
+  virtual void take(TokenStream& s, const SpanTable& spans) = 0;
+  // Forgets everything taken for the item: its output is replaced by an
+  // error and the fallback.
+  virtual void discard() = 0;
+
+ protected:
+  ~TokenSink() = default;
+};
+
 }  // namespace varrow

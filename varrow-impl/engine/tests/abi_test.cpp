@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "abi.hpp"
+#include "expand.hpp"
 #include "test_util.hpp"
 
 namespace varrow {
@@ -124,7 +125,7 @@ TEST(Abi, CallSiteRunsTravelAsTextAndComeBackTheSame) {
 
 // A value the format string shows is placed at the literal but resolves at
 // the field: the answer defines that span first, and its tokens use it.
-TEST(Abi, MadeSpansAreDefinedBeforeAnyToken) {
+TEST(Abi, MadeSpansAreDefinedBeforeTheirUse) {
   Source src("#[error(\"{code}\")] struct E { code: u32 }");
   auto in = encode_input(src.tokens());
   varrow_buf out{nullptr, 0};
@@ -145,13 +146,13 @@ TEST(Abi, MadeSpansAreDefinedBeforeAnyToken) {
   }
   EXPECT_EQ(values, std::vector<std::string>{"\"{code}\" @ code"});
 
-  // An input may not use made ids; an answer defines them before any token
-  // and from the input's spans only.
+  // An input may not use made ids; an answer defines each before the first
+  // record that uses it, from the input's spans only.
   TextPool pool;
   const std::vector<std::uint8_t> input_with_made_id = {VARROW_WIRE_VERSION, 'I', 0, 0, 0, 0x80, 1, 0, 0, 0, 'x'};
   EXPECT_FALSE(decode_input(pool, input_with_made_id.data(), input_with_made_id.size(), &why));
   const std::vector<std::vector<std::uint8_t>> bad_answers = {
-      {VARROW_WIRE_VERSION, 'P', 0, 0, 0, 0, ';', 0, 'D', 1, 0, 0, 0, 0, 0, 0, 0},
+      {VARROW_WIRE_VERSION, 'P', 0, 0, 0, 0x80, ';', 0, 'D', 1, 0, 0, 0, 0, 0, 0, 0},
       {VARROW_WIRE_VERSION, 'D', 1, 0, 0, 0x80, 0, 0, 0, 0},
       {VARROW_WIRE_VERSION, 'P', 1, 0, 0, 0x80, ';', 0},
   };
@@ -196,6 +197,55 @@ TEST(Abi, DeepNestingIsRefusedCleanly) {
   ASSERT_TRUE(tokens);
   const std::string printed = str(print(*tokens));
   EXPECT_NE(printed.find("nested too deeply"), std::string::npos) << printed.substr(0, 200);
+}
+
+// The C entry encodes each implementation as soon as it is made; the bytes
+// must be those of encoding the whole expansion at once, also when the
+// derive fails after some of it was written, but for where the spans the
+// derive made are defined: ahead of each piece, not all at the start.
+TEST(Abi, EncodingInPiecesGivesTheBytesOfTheWhole) {
+  constexpr std::string_view kItems[] = {
+      "struct E;",
+      "#[error(\"a {0}\")] struct E(#[from] std::io::Error);",
+      "enum E { #[error(\"x\")] A(#[from] io::Error), #[error(\"y\")] B { #[source] s: Box<dyn Error> },"
+      " #[error(transparent)] C(fmt::Error), #[error(\"z\")] D(#[from] u8, std::backtrace::Backtrace) }",
+      "enum E<T: Debug> { #[error(\"{0:?}\")] A(T), #[error(\"b\")] B }",
+      "enum E { A }",  // rejected: no display
+      "enum VarrowInjectLateFault { #[error(\"a\")] A(#[source] io::Error), #[error(\"b\")] B }",
+  };
+  for (std::string_view text : kItems) {
+    Source src(text);
+    auto in = encode_input(src.tokens());
+    varrow_buf out{nullptr, 0};
+    ASSERT_EQ(varrow_expand(in.data(), in.size(), &out), VARROW_OK) << text;
+    const std::vector<std::uint8_t> streamed(out.ptr, out.ptr + out.len);
+    varrow_free(out);
+
+    TextPool pool;
+    String why;
+    auto sent = decode_input(pool, in.data(), in.size(), &why);
+    ASSERT_TRUE(sent) << why;
+    Outcome whole = run_derive(*sent);
+    std::vector<std::uint8_t> at_once = vec(encode(whole.tokens, whole.spans));
+    if (whole.spans.pairs().empty()) {
+      EXPECT_EQ(at_once, streamed) << text;
+      continue;
+    }
+    // With made spans, both decode to the same tokens over the same spans.
+    SpanTable a_made, b_made;
+    auto a = decode_output(pool, at_once.data(), at_once.size(), &why, &*sent, &a_made);
+    auto b = decode_output(pool, streamed.data(), streamed.size(), &why, &*sent, &b_made);
+    ASSERT_TRUE(a && b) << text;
+    EXPECT_EQ(str(print(*a)), str(print(*b))) << text;
+    ASSERT_EQ(a->size(), b->size()) << text;
+    for (std::size_t i = 0; i < a->size(); ++i) {
+      auto where = [](const SpanTable& t, Span s) {
+        return is_made(s) ? std::pair{t.pairs()[s.id & ~kMadeSpan].at.id, t.pairs()[s.id & ~kMadeSpan].resolved.id}
+                          : std::pair{s.id, s.id};
+      };
+      EXPECT_EQ(where(a_made, a->toks[i].span), where(b_made, b->toks[i].span)) << text << " at " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ TEST(Vec, EveryElementIsDestroyedOnce) {
     EXPECT_EQ(Counted::live, 1009);
     moved.resize(20, Counted(5));
     EXPECT_EQ(Counted::live, 1020);
+    moved.erase_prefix(2);
+    moved.shrink_to_fit();
+    EXPECT_EQ(moved.capacity(), 18u);
+    EXPECT_EQ(moved[0].v, 2);
+    moved.resize(20, Counted(5));
+    EXPECT_EQ(Counted::live, 1020);
     v = moved;  // the old elements go, the copies come
     EXPECT_EQ(Counted::live, 40);
     v.emplace_back().v = 3;

@@ -24,9 +24,10 @@
  *                                                punctuation is glued to the
  *                                                next token, all else is
  *                                                separated by one space
- *     'D' at:u32 resolved:u32                    output only, before every
- *                                                token record: defines the
- *                                                next made span, located at
+ *     'D' at:u32 resolved:u32                    output only, before the
+ *                                                first record that uses it:
+ *                                                defines the next made span,
+ *                                                located at
  *                                                span `at` and resolving
  *                                                names where span `resolved`
  *                                                does (both ids of the input
