@@ -122,7 +122,7 @@
 //! #[error(transparent)]
 //! pub struct Opaque(#[from] std::io::Error);
 //!
-//! let e = Opaque::from(std::io::Error::other("disk full"));
+//! let e = Opaque::from(std::io::Error::new(std::io::ErrorKind::Other, "disk full"));
 //! assert_eq!(e.to_string(), "disk full");
 //! ```
 //!
