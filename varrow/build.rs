@@ -53,6 +53,9 @@ fn main() {
     println!("cargo:rerun-if-env-changed=RUSTC");
     println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
     println!("cargo:rustc-check-cfg=cfg(varrow_nightly)");
+    // Set by the test of the oldest supported compiler, which has no
+    // `std::backtrace` (Rust 1.65): the tests leave out backtrace fields.
+    println!("cargo:rustc-check-cfg=cfg(varrow_no_backtrace)");
 
     if compiler_offers_request() {
         println!("cargo:rustc-cfg=varrow_nightly");

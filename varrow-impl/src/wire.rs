@@ -33,10 +33,10 @@
 //! Both directions walk the trees with explicit stacks, so nesting depth is
 //! bounded by memory, not by the thread's stack.
 
-use core::ffi::c_int;
-use std::fmt::Write as _;
 use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span};
 use proc_macro::{TokenStream, TokenTree};
+use std::fmt::Write as _;
+use std::os::raw::c_int;
 
 /// The wire format version, `VARROW_WIRE_VERSION` in `abi.h`.
 const VERSION: u8 = 3;
@@ -134,12 +134,15 @@ fn encode(input: TokenStream) -> Encoded {
     let mut text = String::new();
     let mut stack: Vec<token_stream::IntoIter> = vec![input.into_iter()];
     while let Some(iter) = stack.last_mut() {
-        let Some(tree) = iter.next() else {
-            stack.pop();
-            if !stack.is_empty() {
-                put_close(&mut enc.bytes);
+        let tree = match iter.next() {
+            Some(tree) => tree,
+            None => {
+                stack.pop();
+                if !stack.is_empty() {
+                    put_close(&mut enc.bytes);
+                }
+                continue;
             }
-            continue;
         };
         match tree {
             TokenTree::Group(group) => {
@@ -455,8 +458,9 @@ impl<'a> Records<'a> {
                     return Err(truncated(start));
                 }
                 self.pos = start + len;
-                let Ok(text) = std::str::from_utf8(&bytes[start..start + len]) else {
-                    return Err(format!("text at byte {} is not UTF-8", body + 4));
+                let text = match std::str::from_utf8(&bytes[start..start + len]) {
+                    Ok(text) => text,
+                    Err(_) => return Err(format!("text at byte {} is not UTF-8", body + 4)),
                 };
                 if tag == b'L' {
                     Record::Literal { span, text }
@@ -476,8 +480,9 @@ impl<'a> Records<'a> {
                     return Err(truncated(start));
                 }
                 self.pos = start + len;
-                let Ok(text) = std::str::from_utf8(&bytes[start..start + len]) else {
-                    return Err(format!("text at byte {start} is not UTF-8"));
+                let text = match std::str::from_utf8(&bytes[start..start + len]) {
+                    Ok(text) => text,
+                    Err(_) => return Err(format!("text at byte {start} is not UTF-8")),
                 };
                 Record::Text { text }
             }

@@ -122,7 +122,7 @@
 //! #[error(transparent)]
 //! pub struct Opaque(#[from] std::io::Error);
 //!
-//! let e = Opaque::from(std::io::Error::other("disk full"));
+//! let e = Opaque::from(std::io::Error::new(std::io::ErrorKind::Other, "disk full"));
 //! assert_eq!(e.to_string(), "disk full");
 //! ```
 //!
@@ -136,7 +136,8 @@
 //! derives enables `error_generic_member_access`, and
 //! `std::error::request_ref::<Backtrace>(&error)` finds the field from any
 //! crate that enables the feature. On a stable compiler the derive writes no
-//! `provide` method and the field is an ordinary field.
+//! `provide` method and the field is an ordinary field. `std::backtrace`
+//! itself is Rust 1.65.
 //!
 //! # Generics
 //!
@@ -181,6 +182,13 @@
 //! as `std` and `::core`, so depend on it as `varrow` (not renamed), keep no
 //! module of your own named `varrow` where you derive, and do not derive in
 //! a `#![no_implicit_prelude]` module: the paths would not resolve (E0433).
+//!
+//! # Requirements
+//!
+//! Rust 1.63 or newer (a `Backtrace` field needs 1.65, `provide` a nightly
+//! compiler), and a C++20 compiler to build the engine: GCC 11, Clang 13 or
+//! newer, with libstdc++ or libc++, found as the `cc` crate finds one
+//! (`CXX`, else `c++`).
 
 #![cfg_attr(varrow_nightly, feature(error_generic_member_access))]
 

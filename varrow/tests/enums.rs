@@ -79,6 +79,8 @@ enum Conversions {
     Int {
         #[from]
         source: std::num::ParseIntError,
+        // `std::backtrace` is Rust 1.65; the oldest supported compiler tests without it.
+        #[cfg(not(varrow_no_backtrace))]
         backtrace: std::backtrace::Backtrace,
     },
     #[error("maybe")]
@@ -93,9 +95,12 @@ fn from_per_variant_with_backtrace_captured() {
 
     let e: Conversions = "x".parse::<u8>().unwrap_err().into();
     match &e {
+        #[cfg(not(varrow_no_backtrace))]
         Conversions::Int { backtrace, .. } => {
             let _ = backtrace.status();
         }
+        #[cfg(varrow_no_backtrace)]
+        Conversions::Int { .. } => {}
         other => panic!("wrong variant {other:?}"),
     }
     assert!(e.source().is_some());

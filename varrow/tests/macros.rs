@@ -59,7 +59,9 @@ define_struct! {
 }
 
 // Field types as `ty` fragments: an optional source and backtraces are
-// recognised through them.
+// recognised through them. (`std::backtrace` is Rust 1.65; the oldest
+// supported compiler tests without these.)
+#[cfg(not(varrow_no_backtrace))]
 define_struct! {
     #[error("optional {name}")]
     pub struct MaybeCause {
@@ -70,6 +72,7 @@ define_struct! {
     }
 }
 
+#[cfg(not(varrow_no_backtrace))]
 define_struct! {
     #[error("converted")]
     pub struct Converted {
@@ -212,15 +215,18 @@ fn attributes_forwarded_at_every_level() {
     assert_eq!(e.to_string(), "reading a.toml");
     assert_eq!(source_text(&e).as_deref(), Some("no such file"));
 
-    let bt = || std::backtrace::Backtrace::disabled();
-    let e = MaybeCause { name: "x".into(), cause: None, backtrace: bt() };
-    assert_eq!(e.to_string(), "optional x");
-    assert!(e.source().is_none());
-    let e = MaybeCause { name: "x".into(), cause: Some(io_error()), backtrace: bt() };
-    assert_eq!(source_text(&e).as_deref(), Some("no such file"));
-    let e = Converted::from(io_error());
-    assert_eq!(e.to_string(), "converted");
-    assert_eq!(source_text(&e).as_deref(), Some("no such file"));
+    #[cfg(not(varrow_no_backtrace))]
+    {
+        let bt = || std::backtrace::Backtrace::disabled();
+        let e = MaybeCause { name: "x".into(), cause: None, backtrace: bt() };
+        assert_eq!(e.to_string(), "optional x");
+        assert!(e.source().is_none());
+        let e = MaybeCause { name: "x".into(), cause: Some(io_error()), backtrace: bt() };
+        assert_eq!(source_text(&e).as_deref(), Some("no such file"));
+        let e = Converted::from(io_error());
+        assert_eq!(e.to_string(), "converted");
+        assert_eq!(source_text(&e).as_deref(), Some("no such file"));
+    }
 }
 
 #[test]

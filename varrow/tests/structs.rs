@@ -126,6 +126,8 @@ struct IoFailed(#[from] io::Error);
 struct ParseFailed {
     #[from]
     source: std::num::ParseIntError,
+    // `std::backtrace` is Rust 1.65; the oldest supported compiler tests without it.
+    #[cfg(not(varrow_no_backtrace))]
     backtrace: std::backtrace::Backtrace,
 }
 
@@ -148,6 +150,7 @@ fn from_conversions() {
 
     let e = parse("x").unwrap_err();
     assert_eq!(e.to_string(), "parse failed");
+    #[cfg(not(varrow_no_backtrace))]
     let _: &std::backtrace::Backtrace = &e.backtrace;
     assert!(e.source().is_some());
 
