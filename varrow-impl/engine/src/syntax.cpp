@@ -20,10 +20,10 @@ void Error::to_compile_error(TokenStream& out) const {
   out.close(g);
 }
 
-Error error_at(Span s, String message) { return Error{move(message), s, s}; }
+Error error_at(Span s, Str message) { return Error{message, s, s}; }
 
-Error error_spanning(TokenRange node, String message) {
-  return Error{move(message), range_first_span(node), range_last_span(node)};
+Error error_spanning(TokenRange node, Str message) {
+  return Error{message, range_first_span(node), range_last_span(node)};
 }
 
 // ---------------------------------------------------------------------------
@@ -488,7 +488,7 @@ Error ParseStream::expected(Str what) const {
   return error_at(span(), cat({"expected ", what}));
 }
 
-Error ParseStream::error(String message) const { return error_at(span(), move(message)); }
+Error ParseStream::error(Str message) const { return error_at(span(), message); }
 
 bool Lookahead::peek_lit_str() {
   if (s_.peek_lit_kind(LitKind::Str)) return true;
