@@ -211,9 +211,9 @@ class Vec {
   void reserve(std::size_t n) {
     if (n > cap_) reallocate(n);
   }
-  // Gives back the room beyond the elements.
+  // Gives back the room beyond the elements, when it is more than a little.
   void shrink_to_fit() {
-    if (cap_ > size_ && size_ > 0) reallocate(size_);
+    if (cap_ - size_ > size_ / 4 + 4) reallocate(size_);
   }
   // An element may come from this array itself: it is copied before the
   // array grows.

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "bisect.hpp"
-
 namespace varrow {
 
 // ---------------------------------------------------------------------------
@@ -30,8 +28,8 @@ Error error_spanning(TokenRange node, Str message) {
 // Words
 
 bool is_keyword(Str s) {
-  // Sorted, so a lookup is a binary search; keyword tests run on every
-  // identifier the parser peeks at.
+  // Sorted, so the keywords of each first character are together; keyword
+  // tests run on every identifier the parser peeks at.
   static constexpr Str kKeywords[] = {
       "Self",     "abstract", "as",     "async",   "await",  "become", "box",     "break", "const",
       "continue", "crate",    "do",     "dyn",     "else",   "enum",   "extern",  "false", "final",
@@ -44,9 +42,25 @@ bool is_keyword(Str s) {
       if (!(kKeywords[i - 1] < kKeywords[i])) return false;
     return true;
   }());
+  // The keywords of first character c are [kStart[c], kStart[c + 1]).
+  struct Starts {
+    std::uint8_t at[129];
+  };
+  static constexpr Starts kStart = [] {
+    Starts s{};
+    std::size_t k = 0;
+    for (unsigned c = 0; c <= 128; ++c) {
+      while (k < countof(kKeywords) && static_cast<unsigned char>(kKeywords[k][0]) < c) ++k;
+      s.at[c] = static_cast<std::uint8_t>(k);
+    }
+    return s;
+  }();
   if (s.size() < 2 || s.size() > 8) return false;
-  const std::size_t lo = partition_point(countof(kKeywords), [&](std::size_t i) { return kKeywords[i] < s; });
-  return lo < countof(kKeywords) && kKeywords[lo] == s;
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c >= 128) return false;
+  for (std::size_t i = kStart.at[c]; i < kStart.at[c + 1]; ++i)
+    if (kKeywords[i] == s) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------------------
