@@ -27,6 +27,11 @@ void* allocate(std::size_t bytes, std::size_t align) {
   return p;
 }
 
+std::uint32_t count32(std::size_t n) {
+  if (n > UINT32_MAX) throw std::bad_alloc();
+  return static_cast<std::uint32_t>(n);
+}
+
 void release(void* p, std::size_t align) {
   if (align > kMallocAlign) ::operator delete(p, std::align_val_t(align));
   else std::free(p);

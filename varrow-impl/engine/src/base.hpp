@@ -135,6 +135,8 @@ inline constexpr std::size_t kMallocAlign = alignof(std::max_align_t);
 
 // `bytes` of storage aligned to `align`; never null (throws std::bad_alloc).
 void* allocate(std::size_t bytes, std::size_t align);
+// `n` as a container's count; throws std::bad_alloc past 32 bits.
+std::uint32_t count32(std::size_t n);
 void release(void* p, std::size_t align);
 // The capacity to grow to from `cap` to hold `need` elements of `elem`
 // bytes: at first room for 64 bytes or one element, then doubling, and half
@@ -209,9 +211,9 @@ class Vec {
   void reserve(std::size_t n) {
     if (n > cap_) reallocate(n);
   }
-  // Gives back the room beyond the elements.
+  // Gives back the room beyond the elements, when it is more than a little.
   void shrink_to_fit() {
-    if (cap_ > size_ && size_ > 0) reallocate(size_);
+    if (cap_ - size_ > size_ / 4 + 4) reallocate(size_);
   }
   // An element may come from this array itself: it is copied before the
   // array grows.
@@ -276,8 +278,7 @@ class Vec {
 
 template <class T>
 void Vec<T>::reallocate(std::size_t n) {
-  if (n > UINT32_MAX) throw std::bad_alloc();
-  const auto cap = static_cast<std::uint32_t>(n);
+  const std::uint32_t cap = base::count32(n);
   if constexpr (kBytes) {
     data_ = static_cast<T*>(base::resize_bytes(data_, cap, sizeof(T)));
     cap_ = cap;
@@ -575,7 +576,11 @@ template <class T, class E = Error>
 class [[nodiscard]] Expected {
  public:
   Expected(T value) : ok_(true) { new (&value_) T(varrow::move(value)); }      // NOLINT: implicit by design
-  Expected(E error) : ok_(false) { new (&error_) E(varrow::move(error)); }     // NOLINT
+  Expected(E&& error) : ok_(false) { new (&error_) E(varrow::move(error)); }  // NOLINT
+  Expected(const E& error) : ok_(false) { new (&error_) E(error); }           // NOLINT
+  // Propagating a failure, `return x.error();` where `x` is about to end,
+  // moves the error on instead of copying it.
+  Expected(E& error) : ok_(false) { new (&error_) E(varrow::move(error)); }  // NOLINT
   Expected(Expected&& o) noexcept : ok_(o.ok_) { take(varrow::move(o)); }
   Expected(const Expected& o) : ok_(o.ok_) {
     if (ok_) new (&value_) T(o.value_);

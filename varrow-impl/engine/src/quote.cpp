@@ -73,12 +73,27 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
   std::size_t depth = 0;
   for (const Token& t : toks_) {
     switch (t.kind) {
-      case Kind::Open:
-        open[depth++] = out.open(t.delim(), span);
+      case Kind::Open: {
+        // As TokenStream::open and close do, written here in the loop.
+        Token c = t;
+        c.span = span;
+        c.w0 = span.id;  // the close delimiter's, until the Close
+        c.w1 = span.id;
+        open[depth++] = o.size();
+        o.push_back(c);
         break;
-      case Kind::Close:
-        out.close(open[--depth]);
+      }
+      case Kind::Close: {
+        const std::size_t at = open[--depth];
+        const auto skip = static_cast<std::uint32_t>(o.size() - at);
+        o[at].w0 = skip;
+        Token c = t;
+        c.span = span;
+        c.w0 = skip;
+        c.w1 = span.id;
+        o.push_back(c);
         break;
+      }
       case Kind::Ident:
       case Kind::Literal:
         if (t.ch == kHoleMark) {

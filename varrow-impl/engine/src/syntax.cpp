@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "bisect.hpp"
-
 namespace varrow {
 
 // ---------------------------------------------------------------------------
@@ -20,18 +18,18 @@ void Error::to_compile_error(TokenStream& out) const {
   out.close(g);
 }
 
-Error error_at(Span s, String message) { return Error{move(message), s, s}; }
+Error error_at(Span s, Str message) { return Error{message, s, s}; }
 
-Error error_spanning(TokenRange node, String message) {
-  return Error{move(message), range_first_span(node), range_last_span(node)};
+Error error_spanning(TokenRange node, Str message) {
+  return Error{message, range_first_span(node), range_last_span(node)};
 }
 
 // ---------------------------------------------------------------------------
 // Words
 
 bool is_keyword(Str s) {
-  // Sorted, so a lookup is a binary search; keyword tests run on every
-  // identifier the parser peeks at.
+  // Sorted, so the keywords of each first character are together; keyword
+  // tests run on every identifier the parser peeks at.
   static constexpr Str kKeywords[] = {
       "Self",     "abstract", "as",     "async",   "await",  "become", "box",     "break", "const",
       "continue", "crate",    "do",     "dyn",     "else",   "enum",   "extern",  "false", "final",
@@ -44,9 +42,25 @@ bool is_keyword(Str s) {
       if (!(kKeywords[i - 1] < kKeywords[i])) return false;
     return true;
   }());
+  // The keywords of first character c are [kStart[c], kStart[c + 1]).
+  struct Starts {
+    std::uint8_t at[129];
+  };
+  static constexpr Starts kStart = [] {
+    Starts s{};
+    std::size_t k = 0;
+    for (unsigned c = 0; c <= 128; ++c) {
+      while (k < countof(kKeywords) && static_cast<unsigned char>(kKeywords[k][0]) < c) ++k;
+      s.at[c] = static_cast<std::uint8_t>(k);
+    }
+    return s;
+  }();
   if (s.size() < 2 || s.size() > 8) return false;
-  const std::size_t lo = partition_point(countof(kKeywords), [&](std::size_t i) { return kKeywords[i] < s; });
-  return lo < countof(kKeywords) && kKeywords[lo] == s;
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c >= 128) return false;
+  for (std::size_t i = kStart.at[c]; i < kStart.at[c + 1]; ++i)
+    if (kKeywords[i] == s) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -516,7 +530,7 @@ Error ParseStream::expected(Str what) const {
   return error_at(span(), cat({"expected ", what}));
 }
 
-Error ParseStream::error(String message) const { return error_at(span(), move(message)); }
+Error ParseStream::error(Str message) const { return error_at(span(), message); }
 
 bool Lookahead::peek_lit_str() {
   if (s_.peek_lit_kind(LitKind::Str)) return true;

@@ -23,8 +23,8 @@ struct Error {
   void to_compile_error(TokenStream& out) const;
 };
 
-Error error_at(Span s, String message);
-Error error_spanning(TokenRange node, String message);
+Error error_at(Span s, Str message);
+Error error_spanning(TokenRange node, Str message);
 
 // ---------------------------------------------------------------------------
 // Words
@@ -134,7 +134,7 @@ class ParseStream {
   [[nodiscard]] Span span() const;
   // "expected X" at the next token, or "unexpected end of input, expected X".
   [[nodiscard]] Error expected(Str what) const;
-  [[nodiscard]] Error error(String message) const;
+  [[nodiscard]] Error error(Str message) const;
   // A stream one nesting level in.
   [[nodiscard]] ParseStream nested(const Token* begin, const Token* end, Span end_span) const {
     return {pool_, begin, end, end_span, depth_ + 1};

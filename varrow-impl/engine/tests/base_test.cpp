@@ -94,6 +94,7 @@ TEST(Vec, EveryElementIsDestroyedOnce) {
     moved.resize(20, Counted(5));
     EXPECT_EQ(Counted::live, 1020);
     moved.erase_prefix(2);
+    moved.reserve(100);
     moved.shrink_to_fit();
     EXPECT_EQ(moved.capacity(), 18u);
     EXPECT_EQ(moved[0].v, 2);
