@@ -22,8 +22,13 @@ struct Hole {
   Hole(Str n, const TokenStream& s) : name(n), tokens(s.range()), pool(s.pool) {}
   template <class F>
     requires requires(const F& f, TokenStream& out) { f(out); }
-  Hole(Str n, const F& f)
-      : name(n), write([](const void* p, TokenStream& out) { (*static_cast<const F*>(p))(out); }), fn(&f) {}
+  Hole(Str n, const F& f) : name(n), write(&call<F>), fn(&f) {}
+
+ private:
+  template <class F>
+  static void call(const void* f, TokenStream& out) {
+    (*static_cast<const F*>(f))(out);
+  }
 };
 
 class Template {
