@@ -6,8 +6,11 @@ namespace varrow {
 // Checks
 
 [[noreturn]] void internal_fault(const char* file, int line, const char* cond) {
-  const char* base = std::strrchr(file, '/');
-  String what = base ? base + 1 : file;
+  // The file's name without its directories, whichever separator they use.
+  const char* base = file;
+  for (const char* c = file; *c; ++c)
+    if (*c == '/' || *c == '\\') base = c + 1;
+  String what = base;
   what += ':';
   append_decimal(what, static_cast<std::uint64_t>(line));
   what += ": check failed: ";
@@ -20,11 +23,23 @@ namespace varrow {
 
 namespace base {
 
+// Over-aligned blocks are aligned by hand within a larger malloc'd one, whose
+// start is kept just below the address handed out: the aligned forms of
+// operator new are missing from some C++ runtimes still in use (macOS before
+// 10.13).
 void* allocate(std::size_t bytes, std::size_t align) {
-  if (align > kMallocAlign) return ::operator new(bytes, std::align_val_t(align));
-  void* p = std::malloc(bytes ? bytes : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
+  if (align <= kMallocAlign) {
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  const std::size_t extra = align + sizeof(void*);
+  if (bytes > SIZE_MAX - extra) throw std::bad_alloc();
+  void* raw = std::malloc(bytes + extra);
+  if (!raw) throw std::bad_alloc();
+  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + align - 1) & ~(align - 1);
+  std::memcpy(reinterpret_cast<void*>(at - sizeof(void*)), &raw, sizeof raw);
+  return reinterpret_cast<void*>(at);
 }
 
 std::uint32_t count32(std::size_t n) {
@@ -33,8 +48,12 @@ std::uint32_t count32(std::size_t n) {
 }
 
 void release(void* p, std::size_t align) {
-  if (align > kMallocAlign) ::operator delete(p, std::align_val_t(align));
-  else std::free(p);
+  if (align > kMallocAlign && p) {
+    void* raw = nullptr;
+    std::memcpy(&raw, static_cast<char*>(p) - sizeof(void*), sizeof raw);
+    p = raw;
+  }
+  std::free(p);
 }
 
 std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t elem) {
