@@ -291,7 +291,10 @@ void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spa
       continue;  // `{}`, `{:?}`: the explicit arguments in order
     }
 
+    // Where the field's binding lives, for the value's span below.
+    Span binding = span;
     if (field) {
+      binding = fields[*field].member.span;
       if (close_at != Str::npos && close_at < pos) close_at = text.find('}', pos);
       if (close_at == Str::npos) {
         display.needs_formatting = needs_formatting;
@@ -312,7 +315,7 @@ void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spa
     // The value keeps the literal's location, so errors about it point at
     // the format string, but names a field's binding where that lives. The
     // whole expression shares that span, so the compiler shows it as one.
-    const Span value_span = field ? spans.resolved_at(span, fields[*field].member.span) : span;
+    const Span value_span = spans.resolved_at(span, binding);
     args.ident(value_ident, value_span);
     if (field && pos < text.size() && text[pos] == '}') {
       uses_as_display = true;
