@@ -168,21 +168,58 @@ Optional<Str> take_ident(Str& cursor) {
 
 namespace {
 
-// The `.name` and `.0` shorthands of the arguments name the field bindings,
-// wherever the arguments were written: each keeps its location and resolves
-// where its field's binding does.
-void resolve_shorthands(Display& display, const Vec<Field>& fields, SpanTable& spans) {
+// Fields by member: a named member by its name (the last field of a name
+// wins), a positional one by its index.
+class FieldsByMember {
+ public:
+  static constexpr std::uint32_t kNone = NameSet::npos;
+
+  explicit FieldsByMember(const Vec<Field>& fields) {
+    by_index_.resize(fields.size(), kNone);
+    for (std::uint32_t i = 0; i < fields.size(); ++i) {
+      const Member& m = fields[i].member;
+      if (m.is_named()) {
+        const std::uint32_t k = names_.add(m.ident);
+        if (k == field_of_name_.size())
+          field_of_name_.push_back(i);
+        else
+          field_of_name_[k] = i;
+      } else if (m.index < by_index_.size()) {
+        by_index_[m.index] = i;
+      }
+    }
+  }
+  [[nodiscard]] std::uint32_t named(Str name) const {
+    const std::uint32_t k = names_.find(name);
+    return k == kNone ? kNone : field_of_name_[k];
+  }
+  [[nodiscard]] std::uint32_t positional(std::uint32_t index) const {
+    return index < by_index_.size() ? by_index_[index] : kNone;
+  }
+
+ private:
+  NameSet names_;
+  Vec<std::uint32_t> field_of_name_;
+  Vec<std::uint32_t> by_index_;
+};
+
+// The `.name` and `.0` shorthands of the arguments name the field bindings
+// (`name`, `_0`), wherever the arguments were written: each keeps its
+// location and resolves where its field's binding does.
+void resolve_shorthands(Display& display, const Vec<Field>& fields, const FieldsByMember& by_member,
+                        SpanTable& spans) {
   for (std::uint32_t at : display.shorthands) {
     Token& t = display.args.toks[at];
     const Str text = display.args.text(t);
-    const Field* field = nullptr;
-    for (const Field& f : fields) {
-      const Member& m = f.member;
-      bool same = m.is_named() ? text == m.ident : text == binding_name(m.index);
-      if (same) field = &f;
+    std::uint32_t field = FieldsByMember::kNone;
+    Str digits = text.substr(1);
+    if (!text.empty() && text[0] == '_' && !digits.empty() && take_int(digits).size() == text.size() - 1) {
+      if (Optional<std::uint32_t> index = parse_u32(text.substr(1))) field = by_member.positional(*index);
+    } else {
+      field = by_member.named(text);
     }
-    if (!field) continue;
-    const Span span = spans.resolved_at(t.span, field->member.span);
+    if (field == FieldsByMember::kNone) continue;
+    const Span span = spans.resolved_at(t.span, fields[field].member.span);
     if (span != t.span) {
       t.span = span;
       t.flags &= static_cast<std::uint8_t>(~Token::kVerbatim);
@@ -193,7 +230,8 @@ void resolve_shorthands(Display& display, const Vec<Field>& fields, SpanTable& s
 }  // namespace
 
 void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spans) {
-  resolve_shorthands(display, fields, spans);
+  const FieldsByMember by_member(fields);
+  resolve_shorthands(display, fields, by_member, spans);
   const Token& lit = display.format;
   if (!lit.is_literal()) return;
   const Str lit_text = display.args.text(lit);
@@ -209,25 +247,7 @@ void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spa
     named = move(explicit_named_args(in).named);
   }
 
-  // Fields by member: a named member by its name (the last field of a name
-  // wins), a positional one by its index.
-  constexpr std::uint32_t kNone = NameSet::npos;
-  NameSet names;
-  Vec<std::uint32_t> field_of_name;
-  Vec<std::uint32_t> by_index;
-  by_index.resize(fields.size(), kNone);
-  for (std::uint32_t i = 0; i < fields.size(); ++i) {
-    const Member& m = fields[i].member;
-    if (m.is_named()) {
-      const std::uint32_t k = names.add(m.ident);
-      if (k == field_of_name.size())
-        field_of_name.push_back(i);
-      else
-        field_of_name[k] = i;
-    } else if (m.index < by_index.size()) {
-      by_index[m.index] = i;
-    }
-  }
+  constexpr std::uint32_t kNone = FieldsByMember::kNone;
 
   TokenStream args = display.args;
   bool trailing_comma = !args.empty() && args.toks.back().is_punct(',');
@@ -270,12 +290,12 @@ void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spa
         display.needs_formatting = needs_formatting;
         return;
       }
-      if (*index >= by_index.size() || by_index[*index] == kNone) {
+      if (by_member.positional(*index) == kNone) {
         // a positional reference to the explicit arguments
         out.append(digits);
         continue;
       }
-      field = by_index[*index];
+      field = by_member.positional(*index);
       value_ident = "_";
       append_decimal(value_ident, *index);
     } else if (is_alpha(text[pos]) || text[pos] == '_') {
@@ -285,7 +305,7 @@ void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spa
         return;
       }
       pos = text.size() - cursor.size();
-      if (std::uint32_t k = names.find(*ident); k != kNone) field = field_of_name[k];
+      if (std::uint32_t f = by_member.named(*ident); f != kNone) field = f;
       value_ident = *ident;
     } else {
       continue;  // `{}`, `{:?}`: the explicit arguments in order

@@ -296,6 +296,14 @@ TEST(FmtShorthand, FieldValuesResolveAtTheirBindings) {
     EXPECT_EQ(where(m, args.toks[13].span), R"("{a} {b} {}" @ "{a} {b} {}")");  // no field
   }
   {
+    // A named field that reads like a positional binding's name.
+    Model m(R"(#[error("{}", ._1x)] struct E { _1x: u8 })");
+    const TokenStream& args = m.display().args;
+    ASSERT_EQ(loose(args), canon(", _1x"));
+    EXPECT_TRUE(is_made(args.toks[1].span));  // at `._1x`, resolved at the field
+    EXPECT_EQ(where(m, args.toks[1].span), "_1x @ _1x");
+  }
+  {
     // Positional bindings are placed at the format string already.
     Model m(R"(#[error("{0} {}", .0)] struct E(u8);)");
     const TokenStream& args = m.display().args;
