@@ -1,0 +1,2 @@
+// An enum without variants: Display matches on `*self` with no arms.
+enum E {}

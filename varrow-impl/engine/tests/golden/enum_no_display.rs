@@ -1,0 +1,5 @@
+// Variants without display attributes: only the Error impl.
+enum E {
+    A,
+    B(u8)
+}

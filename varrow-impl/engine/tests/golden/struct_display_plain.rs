@@ -1,0 +1,3 @@
+// A format string without arguments: Display writes it with write_str.
+#[error("oops")]
+struct E;

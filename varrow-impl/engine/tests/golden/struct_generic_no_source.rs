@@ -1,0 +1,2 @@
+// A generic struct without a source: only the Self bounds.
+struct E<T>(T);

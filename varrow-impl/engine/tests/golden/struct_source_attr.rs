@@ -1,0 +1,5 @@
+// A #[source] field: source() returns it.
+struct E {
+    #[source]
+    inner: io::Error
+}

@@ -1,0 +1,5 @@
+// A generic source field: `T: std::error::Error + 'static`, and Self must be Debug and Display.
+struct E<T> {
+    #[source]
+    inner: T
+}

@@ -1,0 +1,3 @@
+// A transparent generic struct: the field's type gets the Error and Display bounds.
+#[error(transparent)]
+struct E<T>(T);

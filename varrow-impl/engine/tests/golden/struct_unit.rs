@@ -1,0 +1,2 @@
+// A unit struct without attributes: only the empty Error impl.
+struct S;
