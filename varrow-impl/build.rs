@@ -33,8 +33,8 @@
 use std::path::{Path, PathBuf};
 
 fn main() {
-    // Started first, so the compiler probe runs while the engine compiles.
-    let unstable = AllowUnstableProbe::start();
+    // Started first, so the compiler probes run while the engine compiles.
+    let mut probes = Probes::start();
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed=engine/src");
     println!("cargo:rerun-if-changed=engine/include");
@@ -68,9 +68,9 @@ fn main() {
     let opt = if opt.is_empty() || opt == "0" { None } else { Some(opt) };
 
     #[cfg(not(target_env = "msvc"))]
-    let result = direct::compile(&out, &[include, src], &files, opt.as_deref());
+    let result = direct::compile(&out, &[include, src], &files, opt.as_deref(), &mut || probes.step());
     #[cfg(target_env = "msvc")]
-    let result = msvc::compile(&[include, src], &files, opt.as_deref());
+    let result = msvc::compile(&[include, src], &files, opt.as_deref(), &mut || probes.step());
     if let Err(failure) = result {
         // One short message, without a panic's location and backtrace note;
         // what the tool printed is above it.
@@ -78,33 +78,65 @@ fn main() {
         std::process::exit(1);
     }
 
-    println!("cargo:rustc-check-cfg=cfg(varrow_allow_unstable)");
-    if unstable.finish() {
-        println!("cargo:rustc-cfg=varrow_allow_unstable");
-    }
+    probes.finish();
 }
 
-/// Whether the compiler lets this crate mark the derive's own tokens as
-/// allowed to use unstable library features: true on a nightly compiler, or
-/// with `RUSTC_BOOTSTRAP=1`, unless the flags restrict the features a crate
-/// may enable. The answer comes from compiling a one-line probe with the
-/// same compiler and flags.
-struct AllowUnstableProbe {
-    child: Option<std::process::Child>,
+/// What the compiler offers for a generated `provide`, found out by
+/// compiling probes with the crate's own compiler and flags, one at a time,
+/// while the engine compiles:
+/// - `provide`: the unstable error-request interface (`std::error::Request`,
+///   `Error::provide`) exists and a crate may enable it: a nightly compiler,
+///   or `RUSTC_BOOTSTRAP=1`, unless the flags forbid the feature. The derive
+///   then writes `provide` methods.
+/// - `allow_unstable`: this crate may also mark the derive's own tokens as
+///   allowed to use it, so that a crate that derives needs no feature gate
+///   of its own. Asked only when `provide` holds.
+struct Probes {
     dir: PathBuf,
+    child: Option<std::process::Child>,
+    asked: usize,
+    provide: bool,
 }
 
-const UNSTABLE_PROBE: &str = "#![feature(allow_internal_unstable)]\n\
-    #[allow_internal_unstable(error_generic_member_access)]\n\
-    macro_rules! probe { () => {}; }\n";
+/// In the order asked: each is compiled only when the one before it was.
+const PROBES: [&str; 2] = [
+    "#![feature(error_generic_member_access)]\n\
+     pub struct P;\n\
+     impl std::fmt::Debug for P {\n\
+         fn fmt(&self, f: &mut std::fmt::Formatter) -> std::fmt::Result { f.write_str(\"p\") }\n\
+     }\n\
+     impl std::fmt::Display for P {\n\
+         fn fmt(&self, f: &mut std::fmt::Formatter) -> std::fmt::Result { f.write_str(\"p\") }\n\
+     }\n\
+     impl std::error::Error for P {\n\
+         fn provide<'a>(&'a self, request: &mut std::error::Request<'a>) {\n\
+             request.provide_ref::<P>(self);\n\
+             (self as &dyn std::error::Error).provide(request);\n\
+         }\n\
+     }\n",
+    "#![feature(allow_internal_unstable)]\n\
+     #[allow_internal_unstable(error_generic_member_access)]\n\
+     macro_rules! probe { () => {}; }\n",
+];
 
-impl AllowUnstableProbe {
-    fn start() -> AllowUnstableProbe {
+impl Probes {
+    fn start() -> Probes {
         println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
         let dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("OUT_DIR")).join("probe");
-        let file = dir.join("allow_unstable.rs");
-        let written =
-            std::fs::create_dir_all(&dir).and_then(|_| std::fs::write(&file, UNSTABLE_PROBE));
+        let mut probes = Probes { dir, child: None, asked: 0, provide: false };
+        if std::fs::create_dir_all(&probes.dir).is_ok() {
+            probes.ask();
+        }
+        probes
+    }
+
+    /// Starts the next probe.
+    fn ask(&mut self) {
+        let file = self.dir.join(format!("probe{}.rs", self.asked));
+        self.asked += 1;
+        if std::fs::write(&file, PROBES[self.asked - 1]).is_err() {
+            return;
+        }
         let rustc = std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
         let mut cmd = std::process::Command::new(rustc);
         cmd.args([
@@ -112,9 +144,10 @@ impl AllowUnstableProbe {
             "--crate-name=varrow_probe",
             "--crate-type=lib",
             "--emit=metadata",
+            "--cap-lints=allow",
         ])
         .arg("--out-dir")
-        .arg(&dir);
+        .arg(&self.dir);
         if let Ok(flags) = std::env::var("CARGO_ENCODED_RUSTFLAGS") {
             for flag in flags.split('\x1f') {
                 if !flag.is_empty() {
@@ -126,17 +159,40 @@ impl AllowUnstableProbe {
             .stdin(std::process::Stdio::null())
             .stdout(std::process::Stdio::null())
             .stderr(std::process::Stdio::null());
-        let child = if written.is_ok() { cmd.spawn().ok() } else { None };
-        AllowUnstableProbe { child, dir }
+        self.child = cmd.spawn().ok();
     }
 
-    fn finish(self) -> bool {
-        let ok = match self.child {
+    /// Whether the running probe compiled.
+    fn passed(&mut self) -> bool {
+        match self.child.take() {
             Some(mut child) => child.wait().map(|status| status.success()).unwrap_or(false),
             None => false,
-        };
+        }
+    }
+
+    /// Lets the first probe's answer start the second, without waiting.
+    fn step(&mut self) {
+        if self.asked == 1 {
+            self.provide = self.passed();
+            if self.provide {
+                self.ask();
+            }
+        }
+    }
+
+    /// Prints the answers as this crate's cfgs.
+    fn finish(mut self) {
+        self.step();
+        let allow_unstable = self.asked == 2 && self.passed();
         let _ = std::fs::remove_dir_all(&self.dir);
-        ok
+        println!("cargo:rustc-check-cfg=cfg(varrow_provide)");
+        println!("cargo:rustc-check-cfg=cfg(varrow_allow_unstable)");
+        if self.provide {
+            println!("cargo:rustc-cfg=varrow_provide");
+        }
+        if allow_unstable {
+            println!("cargo:rustc-cfg=varrow_allow_unstable");
+        }
     }
 }
 
@@ -253,12 +309,14 @@ mod direct {
     use std::process::{Child, Command, Stdio};
 
     /// Compiles the units at once, archives the objects as
-    /// `libvarrow_engine.a` in `out` and prints the link lines.
+    /// `libvarrow_engine.a` in `out` and prints the link lines. Calls
+    /// `meanwhile` once the units are running.
     pub fn compile(
         out: &Path,
         include: &[PathBuf],
         files: &[PathBuf],
         opt: Option<&str>,
+        meanwhile: &mut dyn FnMut(),
     ) -> Result<(), String> {
         let cxx = compiler();
         let mut flags: Vec<OsString> = Vec::new();
@@ -339,6 +397,7 @@ mod direct {
             }
             objects.push(object);
         }
+        meanwhile();
 
         // A compiler that fails the check would fail every unit, with many
         // more messages: stop the units and show the check's.
@@ -670,7 +729,9 @@ mod msvc {
         include: &[PathBuf],
         files: &[PathBuf],
         opt: Option<&str>,
+        meanwhile: &mut dyn FnMut(),
     ) -> Result<(), String> {
+        meanwhile();
         // What `cc` reads, for cargo's rerun checks (`cc` reports none).
         for name in ["CXX", "CXXFLAGS", "AR"] {
             let _ = super::tool_var(name);

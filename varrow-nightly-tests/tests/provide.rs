@@ -1,7 +1,7 @@
-//! `VarrowProvide`: generated `provide` methods forward the request to the
-//! source with `source.varrow_provide(request)` before offering their own
-//! backtrace, so a caller asking the outer error for a backtrace gets the
-//! source's, the one captured closest to the fault.
+//! Forwarding a request: generated `provide` methods forward the request to
+//! the source with `source.as_dyn_error().provide(request)` before offering
+//! their own backtrace, so a caller asking the outer error for a backtrace
+//! gets the source's, the one captured closest to the fault.
 
 #![cfg(varrow_nightly)]
 #![feature(error_generic_member_access)]
@@ -72,8 +72,8 @@ impl Error for Outer {
     }
 
     fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) {
-        use varrow::__private::VarrowProvide as _;
-        self.inner.varrow_provide(request);
+        use varrow::__private::AsDynError as _;
+        self.inner.as_dyn_error().provide(request);
         request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace);
     }
 }
@@ -86,8 +86,8 @@ struct Forwarding {
 
 impl Error for Forwarding {
     fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) {
-        use varrow::__private::VarrowProvide as _;
-        self.source.varrow_provide(request);
+        use varrow::__private::AsDynError as _;
+        self.source.as_dyn_error().provide(request);
     }
 }
 
@@ -100,9 +100,9 @@ struct MaybeTraced {
 
 impl Error for MaybeTraced {
     fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) {
-        use varrow::__private::VarrowProvide as _;
+        use varrow::__private::AsDynError as _;
         if let ::core::option::Option::Some(source) = &self.inner {
-            source.varrow_provide(request);
+            source.as_dyn_error().provide(request);
         }
         request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace);
     }
@@ -116,8 +116,8 @@ struct Boxed {
 
 impl Error for Boxed {
     fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) {
-        use varrow::__private::VarrowProvide as _;
-        self.source.varrow_provide(request);
+        use varrow::__private::AsDynError as _;
+        self.source.as_dyn_error().provide(request);
     }
 }
 
@@ -144,13 +144,13 @@ where
         #[allow(deprecated)]
         match self {
             Either::Wrapped { backtrace, inner: source, .. } => {
-                use varrow::__private::VarrowProvide as _;
-                source.varrow_provide(request);
+                use varrow::__private::AsDynError as _;
+                source.as_dyn_error().provide(request);
                 request.provide_ref::<std::backtrace::Backtrace>(backtrace);
             }
             Either::Boxed { 0: source, .. } => {
-                use varrow::__private::VarrowProvide as _;
-                source.varrow_provide(request);
+                use varrow::__private::AsDynError as _;
+                source.as_dyn_error().provide(request);
             }
             Either::Nothing => {}
         }

@@ -190,8 +190,6 @@
 //! newer, with libstdc++ or libc++, found as the `cc` crate finds one
 //! (`CXX`, else `c++`).
 
-#![cfg_attr(varrow_nightly, feature(error_generic_member_access))]
-
 pub use varrow_impl::Error;
 
 /// Items that generated code names. Not public API: names, signatures and
@@ -301,31 +299,13 @@ pub mod __private {
         }
     }
 
-    /// Forwards a `provide` request to a source error, so that the source
-    /// offers its own values (such as its backtrace) to the caller.
-    ///
-    /// Implemented for every `T: Error`, sized or not, so it works on a
-    /// source field, on a reference to one, and through a
-    /// `Box<dyn Error + Send + Sync>`.
-    #[cfg(varrow_nightly)]
-    pub trait VarrowProvide: sealed::Provide {
-        fn varrow_provide<'a>(&'a self, request: &mut std::error::Request<'a>);
-    }
-
-    #[cfg(varrow_nightly)]
-    impl<T: Error + ?Sized> VarrowProvide for T {
-        #[inline]
-        fn varrow_provide<'a>(&'a self, request: &mut std::error::Request<'a>) {
-            Error::provide(self, request);
-        }
-    }
-
-    /// Wraps a generated `provide` method: the method when the compiler
+    /// Wraps a generated `provide` method: the method where the compiler
     /// offers `std::error::Request` (a nightly compiler), nothing on stable,
-    /// where `provide` cannot be written. The method's tokens come from the
-    /// derive, which marks them as allowed the unstable interface, so the
-    /// crate that derives needs no feature of its own.
-    pub use crate::__varrow_provide_method as provide_method;
+    /// where `provide` cannot be written. The method forwards the request to
+    /// the source with `self.source.as_dyn_error().provide(request)`. Its
+    /// tokens come from the derive, which marks them as allowed the unstable
+    /// interface, so the crate that derives needs no feature of its own.
+    pub use varrow_impl::provide_method;
 
     /// Keeps the traits above implemented only where this crate says.
     mod sealed {
@@ -343,24 +323,5 @@ pub mod __private {
         impl<T: core::fmt::Display + ?Sized> Display for &T {}
         impl Display for Path {}
         impl Display for PathBuf {}
-
-        #[cfg(varrow_nightly)]
-        pub trait Provide {}
-        #[cfg(varrow_nightly)]
-        impl<T: Error + ?Sized> Provide for T {}
     }
-}
-
-#[cfg(varrow_nightly)]
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __varrow_provide_method {
-    ($($method:tt)*) => { $($method)* };
-}
-
-#[cfg(not(varrow_nightly))]
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __varrow_provide_method {
-    ($($method:tt)*) => {};
 }

@@ -318,11 +318,11 @@ const Template& from_impl_template() {
 void source_provide(TokenStream& out, const Hole& source, bool optional, const TokenStream& request, Span span,
                     bool in_struct) {
   static const Template struct_opt(
-      "if let ::core::option::Option::Some(source) = &self.#source { source.varrow_provide(#request); }");
-  static const Template struct_plain("self.#source.varrow_provide(#request);");
+      "if let ::core::option::Option::Some(source) = &self.#source { source.as_dyn_error().provide(#request); }");
+  static const Template struct_plain("self.#source.as_dyn_error().provide(#request);");
   static const Template arm_opt(
-      "if let ::core::option::Option::Some(source) = #source { source.varrow_provide(#request); }");
-  static const Template arm_plain("#source.varrow_provide(#request);");
+      "if let ::core::option::Option::Some(source) = #source { source.as_dyn_error().provide(#request); }");
+  static const Template arm_plain("#source.as_dyn_error().provide(#request);");
   const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
   t.emit(out, {source, {"request", request}}, span);
 }
@@ -437,7 +437,7 @@ TokenStream impl_struct(Struct input, SpanTable& spans, TokenSink* sink) {
     const Field* src = input.source_field();
     auto body = [&](TokenStream& o) {
       if (src) {
-        static const Template use_t("use varrow::__private::VarrowProvide as _;");
+        static const Template use_t("use varrow::__private::AsDynError as _;");
         use_t.emit(o);
         source_provide(o, {"source", MemberOf{&src->member}}, type_is_option(pool, *src->ty), request,
                        own(member_span(src->member)), true);
@@ -556,7 +556,7 @@ TokenStream impl_enum(Enum input, SpanTable& spans, TokenSink* sink) {
     TokenStream request = ident_tokens(pool, "request");
     TokenStream source_var = ident_tokens(pool, "source");
     TokenStream backtrace_var = ident_tokens(pool, "backtrace");
-    static const Template use_t("use varrow::__private::VarrowProvide as _;");
+    static const Template use_t("use varrow::__private::AsDynError as _;");
     auto arms = [&](TokenStream& o) {
       for (const Variant& v : input.variants) {
         auto path = [&](TokenStream& x) { variant_path(x, v); };

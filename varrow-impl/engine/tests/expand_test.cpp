@@ -144,8 +144,9 @@ TEST(Expand, SourceRelatedTokensCarryTheUsersSpans) {
 
   Source en("enum E { #[error(transparent)] A(Inner), B(#[from] Inner2), C { #[source] inner: Option<X>, backtrace: Backtrace } }");
   Outcome e = run_derive(en.tokens());
-  EXPECT_EQ(spans_of(en, e, "as_dyn_error"), (std::vector<std::string>{"transparent", "from", "source"}));
-  EXPECT_EQ(spans_of(en, e, "varrow_provide"), std::vector<std::string>{"inner"});
+  // The source's own `provide` is asked through the same view, at the member.
+  EXPECT_EQ(spans_of(en, e, "as_dyn_error"), (std::vector<std::string>{"transparent", "from", "source", "inner"}));
+  EXPECT_EQ(spans_of(en, e, "provide"), (std::vector<std::string>{"<call site>", "inner"}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 //! Finds out whether the compiler offers the error-request interface
 //! (`std::error::Request`, `Error::provide`), which is unstable and gated
-//! behind the `error_generic_member_access` feature. When it does, the crate
-//! is built with `--cfg varrow_nightly`, which enables the feature and the
-//! `VarrowProvide` trait that generated `provide` methods use.
+//! behind the `error_generic_member_access` feature. When it does, this test
+//! crate is built with `--cfg varrow_nightly`, which turns its tests on
+//! (varrow-impl's build script asks the same question for the derive).
 //!
 //! The answer comes from compiling a small probe with the same compiler,
 //! target and flags as the crate itself, so a nightly compiler, a stable one
@@ -48,14 +48,10 @@ pub fn backtrace(e: &dyn Error) -> Option<&Backtrace> {
 
 fn main() {
     // Cargo rebuilds and reruns the script when its source changes; beyond
-    // that only the compiler decides the answer. (No rerun-if-changed path:
-    // the nightly test crate runs this same file as its build script.)
+    // that only the compiler decides the answer.
     println!("cargo:rerun-if-env-changed=RUSTC");
     println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
     println!("cargo:rustc-check-cfg=cfg(varrow_nightly)");
-    // Set by the test of the oldest supported compiler, which has no
-    // `std::backtrace` (Rust 1.65): the tests leave out backtrace fields.
-    println!("cargo:rustc-check-cfg=cfg(varrow_no_backtrace)");
 
     if compiler_offers_request() {
         println!("cargo:rustc-cfg=varrow_nightly");
