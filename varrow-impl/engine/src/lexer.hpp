@@ -1,5 +1,8 @@
-// Rust source text -> token stream. Used by the command-line expander, the
-// tests and the fuzzers; the compiler hands the derive tokens, not text.
+// Rust source text -> token stream. Inside the compiler it lexes the
+// quasi-quotation templates (quote.cpp), each once, when first used; the item
+// itself arrives as tokens, never as text. The command-line expander, the
+// tests and the fuzzers also lex items with it, and the text runs of the
+// engine's answers when they decode them (abi.cpp).
 #pragma once
 
 #include "token.hpp"
