@@ -59,8 +59,7 @@ Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spa
   if (!input) return input.error();
   auto valid = validate(*input);
   if (!valid) return valid.error();
-  if (input->struct_item) return impl_struct(move(*input->struct_item), spans, sink);
-  return impl_enum(move(*input->enum_item), spans, sink);
+  return generate(*valid, spans, sink);
 }
 
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
@@ -216,6 +215,10 @@ TokenRange unoptional_type(const TextPool& pool, const syntax::Type& ty) {
 
 // ---------------------------------------------------------------------------
 // Generators
+//
+// One function per piece of output, each written once for both kinds of
+// item: a struct is an item with one arm, reached through `self`; an enum
+// has an arm per variant, reached through the bindings of a `match self`.
 
 namespace {
 
@@ -234,434 +237,362 @@ struct SplitGenerics {
   }
 };
 
+// What the pieces of one item's output share.
+struct Gen {
+  const Valid& item;
+  TextPool& pool;
+  SpanTable& spans;
+  SplitGenerics split;
+  TokenStream ty;
+  TokenStream request;  // the provide method's parameter
+
+  Gen(const Valid& v, SpanTable& s)
+      : item(v), pool(*v.pool), spans(s), split(*v.pool, *v.generics), ty(*v.pool), request(*v.pool) {
+    ty.push(v.ident);
+    request.ident("request");
+  }
+  // Tokens placed at a user's token still name the derive's own bindings
+  // (`self`, the arm's `transparent`), which live at the call site.
+  Span own(Span at) const { return spans.resolved_at(at, kCallSite); }
+};
+
+// `Type::Variant`, the path of an enum arm's pattern.
+void variant_path(TokenStream& out, const Gen& g, const Arm& a) {
+  out.append(g.ty);
+  out.puncts("::");
+  out.push(*a.ident);
+}
+
+// A field's value in an arm's code: `self.member` in a struct, the binding
+// `binding` in an enum arm. `at` is the span of `self.` or of the binding.
+void reach(TokenStream& out, const Gen& g, const Field& f, Str binding, Span at) {
+  if (g.item.is_enum) {
+    out.ident(binding, at);
+    return;
+  }
+  static const Template self_t("self.");
+  self_t.emit(out, {}, at);
+  f.member.to_tokens(out);
+}
+
+// Where clauses: the item's own, plus what each piece's field types need.
+
 TokenStream where_tokens(TextPool& pool, const syntax::WhereClause& w) {
   TokenStream s(pool);
   w.to_tokens(s);
   return s;
 }
 
-void insert_self_bounds(TextPool& pool, InferredBounds& bounds, const syntax::Generics& generics) {
-  if (!generics.has_type_param()) return;
-  TokenStream self = ident_tokens(pool, "Self");
-  bounds.insert(self, trait_tokens(pool, Trait::Debug));
-  bounds.insert(self, trait_tokens(pool, Trait::Display));
+TokenStream template_tokens(TextPool& pool, const Template& t) {
+  TokenStream s(pool);
+  t.emit(s);
+  return s;
 }
 
-const Template& source_method_template() {
+void insert_self_bounds(const Gen& g, InferredBounds& bounds) {
+  if (!g.item.generics->has_type_param()) return;
+  TokenStream self = ident_tokens(g.pool, "Self");
+  bounds.insert(self, trait_tokens(g.pool, Trait::Debug));
+  bounds.insert(self, trait_tokens(g.pool, Trait::Display));
+}
+
+// A source whose type uses a type parameter must be an error; a
+// transparent field's type, which forwards source(), too.
+TokenStream error_where_clause(const Gen& g) {
+  static const Template error_t("std::error::Error");
+  static const Template static_error_t("std::error::Error + 'static");
+  InferredBounds bounds;
+  for (const Arm& a : g.item.arms) {
+    if (a.transparent) {
+      if (a.transparent->uses_type_param)
+        bounds.insert(tokens_of(g.pool, a.transparent->ty->tokens), template_tokens(g.pool, error_t));
+    } else if (a.source && a.source->uses_type_param) {
+      bounds.insert(tokens_of(g.pool, unoptional_type(g.pool, *a.source->ty)), template_tokens(g.pool, static_error_t));
+    }
+  }
+  insert_self_bounds(g, bounds);
+  return where_tokens(g.pool, bounds.augment_where_clause(*g.item.generics));
+}
+
+// Each field a format shows, of a type that uses a type parameter, needs
+// the trait it is shown with; a transparent arm shows its field.
+TokenStream display_where_clause(const Gen& g) {
+  InferredBounds bounds;
+  auto insert = [&](const Field& f, Trait t) {
+    if (f.uses_type_param) bounds.insert(tokens_of(g.pool, f.ty->tokens), trait_tokens(g.pool, t));
+  };
+  for (const Arm& a : g.item.arms) {
+    if (a.display) {
+      for (const FieldTrait& ft : a.display->field_traits) {
+        VARROW_CHECK(ft.field < a.fields->size());
+        insert((*a.fields)[ft.field], ft.trait);
+      }
+    } else {
+      VARROW_CHECK(a.transparent != nullptr);
+      insert(*a.transparent, Trait::Display);
+    }
+  }
+  return where_tokens(g.pool, bounds.augment_where_clause(*g.item.generics));
+}
+
+// The arms of `match self { ... }` in an enum, or the one arm's body alone
+// in a struct, in a method body.
+using ArmWriter = void (*)(TokenStream& out, const Gen& g, const Arm& a);
+
+void arms_of(TokenStream& out, const Gen& g, ArmWriter arm) {
+  if (!g.item.is_enum) {
+    arm(out, g, g.item.arms[0]);
+    return;
+  }
+  static const Template t("#[allow(deprecated)] match self { #arms }");
+  auto arms = [&](TokenStream& o) {
+    for (const Arm& a : g.item.arms) arm(o, g, a);
+  };
+  t.emit(out, {{"arms", arms}});
+}
+
+// source(): the source of one arm.
+void source_arm(TokenStream& out, const Gen& g, const Arm& a) {
+  auto path = [&](TokenStream& x) { variant_path(x, g, a); };
+  if (a.transparent) {
+    static const Template pat("#path { #member: transparent } =>");
+    static const Template call("std::error::Error::source(#value.as_dyn_error())");
+    const Span at = g.own(a.transparent_span);
+    if (g.item.is_enum) pat.emit(out, {{"path", path}, {"member", MemberOf{&a.transparent->member}}});
+    auto value = [&](TokenStream& x) { reach(x, g, *a.transparent, "transparent", at); };
+    call.emit(out, {{"value", value}}, at);
+    if (g.item.is_enum) out.punct(',');
+    return;
+  }
+  if (a.source) {
+    static const Template as_ref_t(".as_ref()?");
+    static const Template dyn_t(".as_dyn_error()");
+    auto dyn_error = [&](TokenStream& d) {
+      reach(d, g, *a.source, "source", g.item.is_enum ? kCallSite : g.own(a.source->source_span()));
+      if (type_is_option(g.pool, *a.source->ty)) as_ref_t.emit(d, {}, g.own(member_span(a.source->member)));
+      dyn_t.emit(d, {}, g.own(a.source->source_span()));
+    };
+    static const Template some("::core::option::Option::Some(#dyn_error)");
+    static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
+    if (g.item.is_enum)
+      arm.emit(out, {{"path", path}, {"source", MemberOf{&a.source->member}}, {"dyn_error", dyn_error}});
+    else
+      some.emit(out, {{"dyn_error", dyn_error}});
+    return;
+  }
+  static const Template none("#path {..} => ::core::option::Option::None,");
+  none.emit(out, {{"path", path}});
+}
+
+void source_method(TokenStream& out, const Gen& g) {
+  if (!g.item.has_source) return;
   static const Template t(
       "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
       "  use varrow::__private::AsDynError as _;"
       "  #body"
       "}");
-  return t;
+  auto body = [&](TokenStream& o) { arms_of(o, g, source_arm); };
+  t.emit(out, {{"body", body}});
+}
+
+// provide(): the request goes to the source first, through the source's
+// own provide, then the arm's backtrace is offered. Every created token of
+// the forwarding carries `span`.
+void forward_request(TokenStream& out, const Gen& g, const Field& source, Str binding, Span span) {
+  static const Template use_t("use varrow::__private::AsDynError as _;");
+  static const Template opt_t(
+      "if let ::core::option::Option::Some(source) = #source { source.as_dyn_error().provide(#request); }");
+  static const Template plain_t("#source.as_dyn_error().provide(#request);");
+  static const Template ref_t("&");
+  use_t.emit(out);
+  auto value = [&](TokenStream& x) {
+    if (!g.item.is_enum && type_is_option(g.pool, *source.ty)) ref_t.emit(x, {}, span);
+    reach(x, g, source, binding, g.item.is_enum ? kCallSite : span);
+  };
+  (type_is_option(g.pool, *source.ty) ? opt_t : plain_t).emit(out, {{"source", value}, {"request", g.request}}, span);
+}
+
+void offer_backtrace(TokenStream& out, const Gen& g, const Field& backtrace) {
+  static const Template opt_t(
+      "if let ::core::option::Option::Some(backtrace) = #backtrace {"
+      "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
+      "}");
+  static const Template plain_t("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
+  static const Template ref_t("&");
+  auto value = [&](TokenStream& x) {
+    if (!g.item.is_enum) ref_t.emit(x);
+    reach(x, g, backtrace, "backtrace", kCallSite);
+  };
+  (type_is_option(g.pool, *backtrace.ty) ? opt_t : plain_t).emit(out, {{"backtrace", value}, {"request", g.request}});
+}
+
+void provide_arm(TokenStream& out, const Gen& g, const Arm& a) {
+  const Field* bt = a.backtrace;
+  const Field* src = a.source;
+  // One field that is both the source and the backtrace is only forwarded
+  // to. A struct asks its source whenever it has one; an enum arm, unless
+  // its backtrace is another field marked #[backtrace].
+  const bool same = bt && src && same_member(bt->member, src->member);
+  const bool forward = bt && src && (!g.item.is_enum || same || !bt->attrs.backtrace);
+  const bool offer = bt && !same;
+  auto body = [&](TokenStream& x) {
+    if (forward) forward_request(x, g, *src, "source", g.own(member_span(src->member)));
+    if (offer) offer_backtrace(x, g, *bt);
+  };
+  if (!g.item.is_enum) {
+    body(out);
+    return;
+  }
+  auto path = [&](TokenStream& x) { variant_path(x, g, a); };
+  if (same) {
+    static const Template pat("#path { #backtrace: source, .. } => { #body }");
+    pat.emit(out, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"body", body}});
+  } else if (forward) {
+    static const Template pat("#path { #backtrace: backtrace, #source: source, .. } => { #body }");
+    pat.emit(out, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"source", MemberOf{&src->member}},
+                   {"body", body}});
+  } else if (bt) {
+    static const Template pat("#path { #backtrace: backtrace, .. } => { #body }");
+    pat.emit(out, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"body", body}});
+  } else {
+    static const Template pat("#path {..} => {}");
+    pat.emit(out, {{"path", path}});
+  }
 }
 
 // The provide method goes through the support library, which keeps it only
 // where the compiler offers `std::error::Request`, so that an error with a
 // backtrace field compiles on a stable compiler too.
-const Template& provide_signature() {
+void provide_method(TokenStream& out, const Gen& g) {
+  if (!g.item.has_backtrace) return;
   static const Template t(
       "varrow::__private::provide_method! {"
       "  fn provide<'_request>(&'_request self, #request: &mut std::error::Request<'_request>) { #body }"
       "}");
-  return t;
+  auto body = [&](TokenStream& o) { arms_of(o, g, provide_arm); };
+  t.emit(out, {{"request", g.request}, {"body", body}});
 }
 
-const Template& error_impl_template() {
+void error_impl(TokenStream& out, const Gen& g) {
   static const Template t(
       "#[allow(unused_qualifications)] #[automatically_derived]"
       " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
-  return t;
+  t.emit(out, {{"impl_generics", g.split.impl_generics},
+               {"ty", g.ty},
+               {"ty_generics", g.split.ty_generics},
+               {"where_clause", error_where_clause(g)},
+               {"source_method", [&](TokenStream& o) { source_method(o, g); }},
+               {"provide_method", [&](TokenStream& o) { provide_method(o, g); }}});
 }
 
-const Template& display_impl_head() {
-  static const Template t(
+// fmt(): what one arm writes.
+void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
+  auto display = [&](TokenStream& x) {
+    if (a.display) {
+      a.display->to_tokens(x);
+      return;
+    }
+    // A transparent arm shows its one field: `&self.0` in a struct, the
+    // pattern's binding in an enum arm.
+    static const Template struct_t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
+    static const Template enum_t("::core::fmt::Display::fmt(#only_field, __formatter)");
+    if (g.item.is_enum) enum_t.emit(x, {{"only_field", BindingOf{&a.transparent->member}}});
+    else struct_t.emit(x, {{"only_field", MemberOf{&a.transparent->member}}});
+  };
+  if (!g.item.is_enum) {
+    static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
+    if (!a.display) display(out);
+    else
+      t.emit(out, {{"use_as_display", UseAsDisplay{a.display->uses_as_display}},
+                   {"pat", FieldsPat{a.fields}},
+                   {"display", display}});
+    return;
+  }
+  auto path = [&](TokenStream& x) { variant_path(x, g, a); };
+  static const Template arm("#path #pat => #display,");
+  arm.emit(out, {{"path", path}, {"pat", FieldsPat{a.fields}}, {"display", display}});
+}
+
+void display_impl(TokenStream& out, const Gen& g) {
+  if (!g.item.has_display) return;
+  static const Template head(
       "#[allow(unused_qualifications)] #[automatically_derived]"
       " impl #impl_generics ::core::fmt::Display for #ty #ty_generics #where_clause { #body }");
-  return t;
+  static const Template struct_fmt(
+      "#[allow(clippy::used_underscore_binding)]"
+      " fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #body }");
+  static const Template enum_fmt(
+      "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
+      "  #use_as_display"
+      "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
+      "  match #void_deref self { #arms }"
+      "}");
+  auto fmt = [&](TokenStream& o) {
+    if (!g.item.is_enum) {
+      struct_fmt.emit(o, {{"body", [&](TokenStream& x) { display_arm(x, g, g.item.arms[0]); }}});
+      return;
+    }
+    TokenStream void_deref(g.pool);
+    if (g.item.arms.empty()) void_deref.punct('*');
+    auto arms = [&](TokenStream& x) {
+      for (const Arm& a : g.item.arms) display_arm(x, g, a);
+    };
+    enum_fmt.emit(o, {{"use_as_display", UseAsDisplay{g.item.uses_as_display}}, {"void_deref", void_deref},
+                      {"arms", arms}});
+  };
+  head.emit(out, {{"impl_generics", g.split.impl_generics},
+                  {"ty", g.ty},
+                  {"ty_generics", g.split.ty_generics},
+                  {"where_clause", display_where_clause(g)},
+                  {"body", fmt}});
 }
 
-template <class Source, class Provide>
-void emit_error_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& ty,
-                     const InferredBounds& bounds, const syntax::Generics& generics, const Source& source_method,
-                     const Provide& provide_method) {
-  error_impl_template().emit(out, {{"impl_generics", split.impl_generics},
-                                   {"ty", ty},
-                                   {"ty_generics", split.ty_generics},
-                                   {"where_clause", where_tokens(*out.pool, bounds.augment_where_clause(generics))},
-                                   {"source_method", source_method},
-                                   {"provide_method", provide_method}});
-}
-
-template <class Body>
-void emit_display_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& ty,
-                       const InferredBounds& bounds, const syntax::Generics& generics, const Body& body) {
-  display_impl_head().emit(out, {{"impl_generics", split.impl_generics},
-                                 {"ty", ty},
-                                 {"ty_generics", split.ty_generics},
-                                 {"where_clause", where_tokens(*out.pool, bounds.augment_where_clause(generics))},
-                                 {"body", body}});
-}
-
-const Template& from_impl_template() {
+// From<source type>: builds the struct or the variant from its source.
+void from_impl(TokenStream& out, const Gen& g, const Arm& a) {
   static const Template t(
       "#[allow(unused_qualifications)] #[automatically_derived]"
       " impl #impl_generics ::core::convert::From<#from> for #ty #ty_generics #where_clause {"
       "  #[allow(deprecated)]"
       "  fn from(source: #from) -> Self { #constructor #from_body }"
       "}");
-  return t;
-}
-
-// Forwards the request to the source: `self.#source` in a struct, the
-// binding `source` in an enum arm. Every created token carries `span`.
-void source_provide(TokenStream& out, const Hole& source, bool optional, const TokenStream& request, Span span,
-                    bool in_struct) {
-  static const Template struct_opt(
-      "if let ::core::option::Option::Some(source) = &self.#source { source.as_dyn_error().provide(#request); }");
-  static const Template struct_plain("self.#source.as_dyn_error().provide(#request);");
-  static const Template arm_opt(
-      "if let ::core::option::Option::Some(source) = #source { source.as_dyn_error().provide(#request); }");
-  static const Template arm_plain("#source.as_dyn_error().provide(#request);");
-  const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
-  t.emit(out, {source, {"request", request}}, span);
-}
-
-// Provides the backtrace itself: `self.#backtrace` in a struct, the binding
-// `backtrace` in an enum arm.
-void self_provide(TokenStream& out, const Hole& backtrace, bool optional, const TokenStream& request, bool in_struct) {
-  static const Template struct_opt(
-      "if let ::core::option::Option::Some(backtrace) = &self.#backtrace {"
-      "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
-      "}");
-  static const Template struct_plain("#request.provide_ref::<std::backtrace::Backtrace>(&self.#backtrace);");
-  static const Template arm_opt(
-      "if let ::core::option::Option::Some(backtrace) = #backtrace {"
-      "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
-      "}");
-  static const Template arm_plain("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
-  const Template& t = in_struct ? (optional ? struct_opt : struct_plain) : (optional ? arm_opt : arm_plain);
-  t.emit(out, {backtrace, {"request", request}});
-}
-
-TokenStream error_trait(TextPool& pool) {
-  static const Template t("std::error::Error");
-  TokenStream s(pool);
-  t.emit(s);
-  return s;
-}
-
-TokenStream static_error_trait(TextPool& pool) {
-  static const Template t("std::error::Error + 'static");
-  TokenStream s(pool);
-  t.emit(s);
-  return s;
-}
-
-void from_impl(TokenStream& out, const SplitGenerics& split, const TokenStream& ty, const TokenStream& constructor,
-               const Field& from_field, const Field* backtrace) {
-  const TokenRange from = unoptional_type(*out.pool, *from_field.ty);
-  from_impl_template().emit(out, {{"impl_generics", split.impl_generics},
-                                  {"from", from},
-                                  {"ty", ty},
-                                  {"ty_generics", split.ty_generics},
-                                  {"where_clause", split.where_clause},
-                                  {"constructor", constructor},
-                                  {"from_body", [&](TokenStream& o) { from_initializer(o, from_field, backtrace); }}});
-}
-
-void insert_display_bounds(TextPool& pool, InferredBounds& bounds, const Vec<FieldTrait>& traits,
-                           const Vec<Field>& fields) {
-  for (const FieldTrait& ft : traits) {
-    VARROW_CHECK(ft.field < fields.size());
-    const Field& f = fields[ft.field];
-    if (f.uses_type_param) bounds.insert(tokens_of(pool, f.ty->tokens), trait_tokens(pool, ft.trait));
-  }
+  auto constructor = [&](TokenStream& o) {
+    if (g.item.is_enum) variant_path(o, g, a);
+    else o.append(g.ty);
+  };
+  t.emit(out, {{"impl_generics", g.split.impl_generics},
+               {"from", unoptional_type(g.pool, *a.from->ty)},
+               {"ty", g.ty},
+               {"ty_generics", g.split.ty_generics},
+               {"where_clause", g.split.where_clause},
+               {"constructor", constructor},
+               {"from_body", [&](TokenStream& o) { from_initializer(o, *a.from, a.from_backtrace); }}});
 }
 
 }  // namespace
 
-// Bounds are collected before anything is written: the where clauses come
-// first in the output, ahead of the arms and bodies that need them, which
-// are then written in place.
-
-TokenStream impl_struct(Struct input, SpanTable& spans, TokenSink* sink) {
-  TextPool& pool = *input.pool;
-  // Tokens placed at a user's token still name the derive's own bindings
-  // (`self`, the arm's `transparent`), which live at the call site.
-  auto own = [&spans](Span at) { return spans.resolved_at(at, kCallSite); };
-  const syntax::Generics& generics = *input.generics;
-  SplitGenerics split(pool, generics);
-  TokenStream ty(pool);
-  ty.push(input.ident);
-  const Field* src = input.attrs.transparent ? nullptr : input.source_field();
-  const Field* bt = input.backtrace_field();
-
-  InferredBounds error_bounds;
-  if (input.attrs.transparent) {
-    VARROW_CHECK(!input.fields.empty());
-    const Field& only = input.fields[0];
-    if (only.uses_type_param) error_bounds.insert(tokens_of(pool, only.ty->tokens), error_trait(pool));
-  } else if (src && src->uses_type_param) {
-    error_bounds.insert(tokens_of(pool, unoptional_type(pool, *src->ty)), static_error_trait(pool));
-  }
-  insert_self_bounds(pool, error_bounds, generics);
-
-  auto source_method = [&](TokenStream& out) {
-    if (!input.attrs.transparent && !src) return;
-    auto body = [&](TokenStream& o) {
-      if (input.attrs.transparent) {
-        static const Template t("std::error::Error::source(self.#member.as_dyn_error())");
-        t.emit(o, {{"member", MemberOf{&input.fields[0].member}}}, own(input.attrs.transparent->span));
-        return;
-      }
-      static const Template as_ref_t(".as_ref()?");
-      static const Template self_t("self.");
-      static const Template dyn_t(".as_dyn_error()");
-      auto dyn_error = [&](TokenStream& d) {
-        self_t.emit(d, {}, own(src->source_span()));
-        src->member.to_tokens(d);
-        if (type_is_option(pool, *src->ty)) as_ref_t.emit(d, {}, own(member_span(src->member)));
-        dyn_t.emit(d, {}, own(src->source_span()));
-      };
-      static const Template some("::core::option::Option::Some(#dyn_error)");
-      some.emit(o, {{"dyn_error", dyn_error}});
-    };
-    source_method_template().emit(out, {{"body", body}});
-  };
-
-  auto provide_method = [&](TokenStream& out) {
-    if (!bt) return;
-    TokenStream request = ident_tokens(pool, "request");
-    // A transparent struct's field can be a source here too (by name).
-    const Field* src = input.source_field();
-    auto body = [&](TokenStream& o) {
-      if (src) {
-        static const Template use_t("use varrow::__private::AsDynError as _;");
-        use_t.emit(o);
-        source_provide(o, {"source", MemberOf{&src->member}}, type_is_option(pool, *src->ty), request,
-                       own(member_span(src->member)), true);
-      }
-      if (!src || !same_member(src->member, bt->member))
-        self_provide(o, {"backtrace", MemberOf{&bt->member}}, type_is_option(pool, *bt->ty), request, true);
-    };
-    provide_signature().emit(out, {{"request", request}, {"body", body}});
-  };
-
-  auto display_impl = [&](TokenStream& out) {
-    if (!input.attrs.transparent && !input.attrs.display) return;
-    InferredBounds display_bounds;
-    if (input.attrs.transparent) insert_display_bounds(pool, display_bounds, {{0, Trait::Display}}, input.fields);
-    else insert_display_bounds(pool, display_bounds, input.attrs.display->field_traits, input.fields);
-    auto body = [&](TokenStream& o) {
-      if (input.attrs.transparent) {
-        static const Template t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
-        t.emit(o, {{"only_field", MemberOf{&input.fields[0].member}}});
-        return;
-      }
-      const Display& d = *input.attrs.display;
-      auto display = [&](TokenStream& x) { d.to_tokens(x); };
-      static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
-      t.emit(o, {{"use_as_display", UseAsDisplay{d.uses_as_display}},
-                 {"pat", FieldsPat{&input.fields}},
-                 {"display", display}});
-    };
-    static const Template fmt_t(
-        "#[allow(clippy::used_underscore_binding)]"
-        " fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #body }");
-    auto fmt = [&](TokenStream& o) { fmt_t.emit(o, {{"body", body}}); };
-    emit_display_impl(out, split, ty, display_bounds, generics, fmt);
-  };
-
-  TokenStream out(pool);
-  // Room for what a struct usually needs, so the stream grows rarely.
-  out.toks.reserve(256 + 16 * input.fields.size());
-  emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
-  flush(out, spans, sink);
-  display_impl(out);
-  if (const Field* from_field = input.from_field()) {
-    flush(out, spans, sink);
-    from_impl(out, split, ty, ty, *from_field, input.distinct_backtrace_field());
-  }
-  return out;
-}
-
-TokenStream impl_enum(Enum input, SpanTable& spans, TokenSink* sink) {
-  TextPool& pool = *input.pool;
-  // Tokens placed at a user's token still name the derive's own bindings
-  // (`self`, the arm's `transparent`), which live at the call site.
-  auto own = [&spans](Span at) { return spans.resolved_at(at, kCallSite); };
-  const syntax::Generics& generics = *input.generics;
-  SplitGenerics split(pool, generics);
-  TokenStream ty(pool);
-  ty.push(input.ident);
-  const bool has_source = input.has_source();
-  const bool has_backtrace = input.has_backtrace();
-  const bool has_display = input.has_display();
-
-  auto variant_path = [&](TokenStream& out, const Variant& v) {
-    out.append(ty);
-    out.puncts("::");
-    out.push(v.ident);
-  };
-
-  InferredBounds error_bounds;
-  if (has_source) {
-    for (const Variant& v : input.variants) {
-      if (v.attrs.transparent) {
-        VARROW_CHECK(!v.fields.empty());
-        const Field& only = v.fields[0];
-        if (only.uses_type_param) error_bounds.insert(tokens_of(pool, only.ty->tokens), error_trait(pool));
-      } else if (const Field* src = v.source_field(); src && src->uses_type_param) {
-        error_bounds.insert(tokens_of(pool, unoptional_type(pool, *src->ty)), static_error_trait(pool));
-      }
-    }
-  }
-  insert_self_bounds(pool, error_bounds, generics);
-
-  auto source_method = [&](TokenStream& out) {
-    if (!has_source) return;
-    auto arms = [&](TokenStream& o) {
-      for (const Variant& v : input.variants) {
-        auto path = [&](TokenStream& x) { variant_path(x, v); };
-        if (v.attrs.transparent) {
-          static const Template pat("#path { #member: transparent } =>");
-          static const Template call("std::error::Error::source(transparent.as_dyn_error())");
-          pat.emit(o, {{"path", path}, {"member", MemberOf{&v.fields[0].member}}});
-          call.emit(o, {}, own(v.attrs.transparent->span));
-          o.punct(',');
-        } else if (const Field* src = v.source_field()) {
-          static const Template as_ref_t(".as_ref()?");
-          static const Template dyn_t(".as_dyn_error()");
-          auto dyn_error = [&](TokenStream& d) {
-            d.ident("source");
-            if (type_is_option(pool, *src->ty)) as_ref_t.emit(d, {}, own(member_span(src->member)));
-            dyn_t.emit(d, {}, own(src->source_span()));
-          };
-          static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
-          arm.emit(o, {{"path", path}, {"source", MemberOf{&src->member}}, {"dyn_error", dyn_error}});
-        } else {
-          static const Template none("#path {..} => ::core::option::Option::None,");
-          none.emit(o, {{"path", path}});
-        }
-      }
-    };
-    static const Template body("#[allow(deprecated)] match self { #arms }");
-    auto b = [&](TokenStream& o) { body.emit(o, {{"arms", arms}}); };
-    source_method_template().emit(out, {{"body", b}});
-  };
-
-  auto provide_method = [&](TokenStream& out) {
-    if (!has_backtrace) return;
-    TokenStream request = ident_tokens(pool, "request");
-    TokenStream source_var = ident_tokens(pool, "source");
-    TokenStream backtrace_var = ident_tokens(pool, "backtrace");
-    static const Template use_t("use varrow::__private::AsDynError as _;");
-    auto arms = [&](TokenStream& o) {
-      for (const Variant& v : input.variants) {
-        auto path = [&](TokenStream& x) { variant_path(x, v); };
-        const Field* bt = v.backtrace_field();
-        const Field* src = v.source_field();
-        if (bt && src && same_member(bt->member, src->member)) {
-          // One field is both the source and the backtrace: bind it once.
-          static const Template pat("#path { #backtrace: #source_var, .. } => { #body }");
-          auto body = [&](TokenStream& x) {
-            use_t.emit(x);
-            source_provide(x, {"source", source_var}, type_is_option(pool, *src->ty), request, own(member_span(bt->member)),
-                           false);
-          };
-          pat.emit(o, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"source_var", source_var},
-                       {"body", body}});
-        } else if (bt && src && !bt->attrs.backtrace) {
-          static const Template pat("#path { #backtrace: backtrace, #source: #source_var, .. } => { #body }");
-          auto body = [&](TokenStream& x) {
-            use_t.emit(x);
-            source_provide(x, {"source", source_var}, type_is_option(pool, *src->ty), request, own(member_span(src->member)),
-                           false);
-            self_provide(x, {"backtrace", backtrace_var}, type_is_option(pool, *bt->ty), request, false);
-          };
-          pat.emit(o, {{"path", path}, {"backtrace", MemberOf{&bt->member}},
-                       {"source", MemberOf{&src->member}}, {"source_var", source_var}, {"body", body}});
-        } else if (bt) {
-          static const Template pat("#path { #backtrace: backtrace, .. } => { #body }");
-          auto body = [&](TokenStream& x) {
-            self_provide(x, {"backtrace", backtrace_var}, type_is_option(pool, *bt->ty), request, false);
-          };
-          pat.emit(o, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"body", body}});
-        } else {
-          static const Template pat("#path {..} => {}");
-          pat.emit(o, {{"path", path}});
-        }
-      }
-    };
-    static const Template body("#[allow(deprecated)] match self { #arms }");
-    auto b = [&](TokenStream& o) { body.emit(o, {{"arms", arms}}); };
-    provide_signature().emit(out, {{"request", request}, {"body", b}});
-  };
-
-  auto display_impl = [&](TokenStream& out) {
-    if (!has_display) return;
-    InferredBounds display_bounds;
-    bool uses = false;
-    for (const Variant& v : input.variants) {
-      if (v.attrs.display) {
-        insert_display_bounds(pool, display_bounds, v.attrs.display->field_traits, v.fields);
-        uses = uses || v.attrs.display->uses_as_display;
-      } else {
-        VARROW_CHECK(!v.fields.empty());
-        insert_display_bounds(pool, display_bounds, {{0, Trait::Display}}, v.fields);
-      }
-    }
-    auto arms = [&](TokenStream& o) {
-      for (const Variant& v : input.variants) {
-        auto display = [&](TokenStream& x) {
-          if (v.attrs.display) {
-            v.attrs.display->to_tokens(x);
-          } else {
-            static const Template t("::core::fmt::Display::fmt(#only_field, __formatter)");
-            t.emit(x, {{"only_field", BindingOf{&v.fields[0].member}}});
-          }
-        };
-        auto path = [&](TokenStream& x) { variant_path(x, v); };
-        static const Template arm("#path #pat => #display,");
-        arm.emit(o, {{"path", path}, {"pat", FieldsPat{&v.fields}}, {"display", display}});
-      }
-    };
-    TokenStream void_deref(pool);
-    if (input.variants.empty()) void_deref.punct('*');
-    static const Template fmt_t(
-        "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
-        "  #use_as_display"
-        "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
-        "  match #void_deref self { #arms }"
-        "}");
-    auto fmt = [&](TokenStream& o) {
-      fmt_t.emit(o, {{"use_as_display", UseAsDisplay{uses}}, {"void_deref", void_deref}, {"arms", arms}});
-    };
-    emit_display_impl(out, split, ty, display_bounds, generics, fmt);
-  };
-
-  TokenStream out(pool);
+// The where clauses come first in the output, ahead of the arms and bodies
+// that need them, so each piece's bounds are collected before it is
+// written; the arms are then written in place.
+TokenStream generate(const Valid& item, SpanTable& spans, TokenSink* sink) {
+  Gen g(item, spans);
+  TokenStream out(g.pool);
   // Room for what one implementation usually needs, so the stream grows
   // rarely: its arms take about 25 tokens a variant, the error
   // implementation's more for sources and backtraces. With a sink, each
   // implementation leaves the stream once it is done.
-  const std::size_t per_variant = 24 + (has_source ? 12 : 0) + (has_backtrace ? 16 : 0);
-  out.toks.reserve(256 + per_variant * input.variants.size());
-  emit_error_impl(out, split, ty, error_bounds, generics, source_method, provide_method);
+  const std::size_t per_arm = 24 + (item.has_source ? 12 : 0) + (item.has_backtrace ? 16 : 0);
+  out.toks.reserve(256 + per_arm * item.arms.size());
+  error_impl(out, g);
   flush(out, spans, sink);
 #ifdef VARROW_FAULT_INJECTION
   // Test builds only: a fault after the sink has taken an implementation.
-  if (pool.text_is(input.ident, "VarrowInjectLateFault")) VARROW_CHECK(!"injected late fault");
+  if (g.pool.text_is(item.ident, "VarrowInjectLateFault")) VARROW_CHECK(!"injected late fault");
 #endif
-  display_impl(out);
-  for (const Variant& v : input.variants) {
-    if (const Field* from_field = v.from_field()) {
-      flush(out, spans, sink);
-      TokenStream constructor(pool);
-      variant_path(constructor, v);
-      from_impl(out, split, ty, constructor, *from_field, v.distinct_backtrace_field());
-    }
+  display_impl(out, g);
+  for (const Arm& a : item.arms) {
+    if (!a.from) continue;
+    flush(out, spans, sink);
+    from_impl(out, g, a);
   }
   return out;
 }

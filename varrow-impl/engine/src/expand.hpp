@@ -28,8 +28,9 @@ Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spa
 // an unreachable display implementation, so the rest of the crate compiles.
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error);
 
-TokenStream impl_struct(Struct input, SpanTable& spans, TokenSink* sink = nullptr);
-TokenStream impl_enum(Enum input, SpanTable& spans, TokenSink* sink = nullptr);
+struct Valid;
+// The implementations of a validated item.
+TokenStream generate(const Valid& item, SpanTable& spans, TokenSink* sink = nullptr);
 
 // Generation helpers shared by the struct and enum generators; they write
 // to `out`, whose pool is the call's.

@@ -35,8 +35,55 @@ Status validate_fields(const TextPool& pool, const Attrs& attrs, const Vec<Field
 
 }  // namespace
 
-Status validate(const Input& input) {
-  return input.struct_item ? validate(*input.struct_item) : validate(*input.enum_item);
+namespace {
+
+Arm arm_of(const Token* ident, const Attrs& attrs, const Vec<Field>& fields) {
+  Arm a;
+  a.ident = ident;
+  a.fields = &fields;
+  if (attrs.display) a.display = &*attrs.display;
+  if (attrs.transparent) {
+    VARROW_CHECK(fields.size() == 1);
+    a.transparent = &fields[0];
+    a.transparent_span = attrs.transparent->span;
+  }
+  a.source = source_field(fields);
+  a.backtrace = backtrace_field(fields);
+  a.from = from_field(fields);
+  if (a.from && a.backtrace) a.from_backtrace = distinct_backtrace_field(*a.backtrace, a.from);
+  return a;
+}
+
+void add_arm(Valid& v, const Arm& a) {
+  v.has_source = v.has_source || a.source || a.transparent;
+  v.has_backtrace = v.has_backtrace || a.backtrace;
+  if (a.display) v.uses_as_display = v.uses_as_display || a.display->uses_as_display;
+  v.arms.push_back(a);
+}
+
+}  // namespace
+
+Expected<Valid> validate(const Input& input) {
+  Valid v;
+  if (const Struct* s = input.struct_item ? &*input.struct_item : nullptr) {
+    if (auto ok = validate(*s); !ok) return ok.error();
+    v.pool = s->pool;
+    v.ident = s->ident;
+    v.generics = s->generics;
+    add_arm(v, arm_of(nullptr, s->attrs, s->fields));
+    v.has_display = s->attrs.transparent || s->attrs.display;
+    return v;
+  }
+  const Enum& e = *input.enum_item;
+  if (auto ok = validate(e); !ok) return ok.error();
+  v.pool = e.pool;
+  v.ident = e.ident;
+  v.generics = e.generics;
+  v.is_enum = true;
+  v.arms.reserve(e.variants.size());
+  for (const Variant& variant : e.variants) add_arm(v, arm_of(&variant.ident, variant.attrs, variant.fields));
+  v.has_display = e.has_display();
+  return v;
 }
 
 Status validate(const Struct& s) { return validate_fields(*s.pool, s.attrs, s.fields, nullptr); }

@@ -54,7 +54,7 @@ Verdict check(std::string_view text) {
   SpanTable spans;
   auto input = Input::from_parsed(*item, spans);
   if (!input) return {"model: " + str(input.error().message), src.text_of(input.error())};
-  Status status = validate(*input);
+  auto status = validate(*input);
   if (status) return {};
   return {str(status.error().message), src.text_of(status.error())};
 }
