@@ -28,12 +28,7 @@ struct Field {
   const syntax::Type* ty = nullptr;
   bool uses_type_param = false;
 
-  bool backtrace_type = false;  // the type is a backtrace type (prop)
-
-  // Field roles (prop): the type is a backtrace type; where generated
-  // source-related tokens are placed.
-  [[nodiscard]] bool is_backtrace() const { return backtrace_type; }
-  [[nodiscard]] Span source_span() const;
+  bool backtrace_type = false;  // the type is a backtrace type (see prop)
 
   static Expected<Vec<Field>> multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
                                                            Span default_span);
@@ -47,11 +42,6 @@ struct Variant {
   Token ident;
   Vec<Field> fields;
 
-  [[nodiscard]] const Field* from_field() const;
-  [[nodiscard]] const Field* source_field() const;
-  [[nodiscard]] const Field* backtrace_field() const;
-  [[nodiscard]] const Field* distinct_backtrace_field() const;
-
   static Expected<Variant> from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span);
 };
 
@@ -62,11 +52,6 @@ struct Struct {
   const syntax::Generics* generics = nullptr;
   Vec<Field> fields;
 
-  [[nodiscard]] const Field* from_field() const;
-  [[nodiscard]] const Field* source_field() const;
-  [[nodiscard]] const Field* backtrace_field() const;
-  [[nodiscard]] const Field* distinct_backtrace_field() const;
-
   static Expected<Struct> from_parsed(const syntax::DeriveInput& item, SpanTable& spans);
 };
 
@@ -76,10 +61,6 @@ struct Enum {
   Token ident;
   const syntax::Generics* generics = nullptr;
   Vec<Variant> variants;
-
-  [[nodiscard]] bool has_source() const;
-  [[nodiscard]] bool has_backtrace() const;
-  [[nodiscard]] bool has_display() const;
 
   static Expected<Enum> from_parsed(const syntax::DeriveInput& item, SpanTable& spans);
 };

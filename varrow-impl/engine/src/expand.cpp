@@ -368,9 +368,9 @@ void source_arm(TokenStream& out, const Gen& g, const Arm& a) {
     static const Template as_ref_t(".as_ref()?");
     static const Template dyn_t(".as_dyn_error()");
     auto dyn_error = [&](TokenStream& d) {
-      reach(d, g, *a.source, "source", g.item.is_enum ? kCallSite : g.own(a.source->source_span()));
+      reach(d, g, *a.source, "source", g.item.is_enum ? kCallSite : g.own(source_span(*a.source)));
       if (type_is_option(g.pool, *a.source->ty)) as_ref_t.emit(d, {}, g.own(member_span(a.source->member)));
-      dyn_t.emit(d, {}, g.own(a.source->source_span()));
+      dyn_t.emit(d, {}, g.own(source_span(*a.source)));
     };
     static const Template some("::core::option::Option::Some(#dyn_error)");
     static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");

@@ -22,7 +22,7 @@ const Field* backtrace_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.backtrace) return &f;
   for (const Field& f : fields)
-    if (f.is_backtrace()) return &f;
+    if (f.backtrace_type) return &f;
   return nullptr;
 }
 
@@ -45,46 +45,21 @@ bool same_member(const Member& a, const Member& b) {
 }
 
 
-Span Field::source_span() const {
-  if (attrs.source) return attrs.source->single_ident->span;
-  if (attrs.from) return attrs.from->single_ident->span;
-  return member_span(member);
+Span source_span(const Field& f) {
+  if (f.attrs.source) return f.attrs.source->single_ident->span;
+  if (f.attrs.from) return f.attrs.from->single_ident->span;
+  return member_span(f.member);
 }
 
-namespace {
-
-const Field* distinct(const Vec<Field>& fields) {
+const Field* distinct_backtrace_field(const Vec<Field>& fields) {
   const Field* bt = backtrace_field(fields);
   return bt ? distinct_backtrace_field(*bt, from_field(fields)) : nullptr;
 }
 
-}  // namespace
-
-const Field* Struct::from_field() const { return varrow::from_field(fields); }
-const Field* Struct::source_field() const { return varrow::source_field(fields); }
-const Field* Struct::backtrace_field() const { return varrow::backtrace_field(fields); }
-const Field* Struct::distinct_backtrace_field() const { return distinct(fields); }
-const Field* Variant::from_field() const { return varrow::from_field(fields); }
-const Field* Variant::source_field() const { return varrow::source_field(fields); }
-const Field* Variant::backtrace_field() const { return varrow::backtrace_field(fields); }
-const Field* Variant::distinct_backtrace_field() const { return distinct(fields); }
-
-bool Enum::has_source() const {
-  for (const Variant& v : variants)
-    if (v.source_field() || v.attrs.transparent) return true;
-  return false;
-}
-
-bool Enum::has_backtrace() const {
-  for (const Variant& v : variants)
-    if (v.backtrace_field()) return true;
-  return false;
-}
-
-bool Enum::has_display() const {
-  if (attrs.display || attrs.transparent) return true;
+bool has_display(const Enum& e) {
+  if (e.attrs.display || e.attrs.transparent) return true;
   bool all_transparent = true;
-  for (const Variant& v : variants) {
+  for (const Variant& v : e.variants) {
     if (v.attrs.display) return true;
     if (!v.attrs.transparent) all_transparent = false;
   }

@@ -50,7 +50,7 @@ Arm arm_of(const Token* ident, const Attrs& attrs, const Vec<Field>& fields) {
   a.source = source_field(fields);
   a.backtrace = backtrace_field(fields);
   a.from = from_field(fields);
-  if (a.from && a.backtrace) a.from_backtrace = distinct_backtrace_field(*a.backtrace, a.from);
+  a.from_backtrace = distinct_backtrace_field(fields);
   return a;
 }
 
@@ -82,7 +82,7 @@ Expected<Valid> validate(const Input& input) {
   v.is_enum = true;
   v.arms.reserve(e.variants.size());
   for (const Variant& variant : e.variants) add_arm(v, arm_of(&variant.ident, variant.attrs, variant.fields));
-  v.has_display = e.has_display();
+  v.has_display = varrow::has_display(e);
   return v;
 }
 
@@ -95,7 +95,7 @@ Status validate(const TextPool& pool, const Variant& v) {
 
 Status validate(const Enum& e) {
   if (auto ok = check_non_field_attrs(e.attrs); !ok) return ok;
-  const bool has_display = e.has_display();
+  const bool has_display = varrow::has_display(e);
   for (const Variant& v : e.variants) {
     if (auto ok = validate(*e.pool, v); !ok) return ok;
     if (has_display && !v.attrs.display && !v.attrs.transparent)
@@ -103,7 +103,7 @@ Status validate(const Enum& e) {
   }
   NameSet from_types;
   for (const Variant& v : e.variants) {
-    const Field* from = v.from_field();
+    const Field* from = from_field(v.fields);
     if (!from) continue;
     if (!from_types.insert(print(e.pool, from->ty->tokens)))
       return error_spanning(from->syntax->tokens,
@@ -151,7 +151,7 @@ Status check_field_attrs(const TextPool& pool, const Vec<Field>& fields) {
     if (f.attrs.transparent)
       return at(*f.attrs.transparent->attr,
                 "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
-    if (f.is_backtrace()) has_backtrace = true;
+    if (f.backtrace_type) has_backtrace = true;
   }
   if (from && source && !same_member(from->member, source->member))
     return at(*from->attrs.from, "#[from] is only supported on the source field, not any other field");

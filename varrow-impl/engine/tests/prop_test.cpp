@@ -8,6 +8,7 @@
 
 #include "span.hpp"
 #include "test_util.hpp"
+#include "valid.hpp"
 
 namespace varrow {
 namespace {
@@ -62,22 +63,19 @@ TEST(Roles, OfAFieldList) {
     Model m("struct S" + body + (body.starts_with('(') ? ";" : ""));
     if (!m.built()) continue;
     const Struct& s = m.s();
-    EXPECT_EQ(name(s.from_field()), c.from) << c.fields;
-    EXPECT_EQ(name(s.source_field()), c.source) << c.fields;
-    EXPECT_EQ(name(s.backtrace_field()), c.backtrace) << c.fields;
-    EXPECT_EQ(name(s.distinct_backtrace_field()), c.distinct) << c.fields;
     EXPECT_EQ(name(from_field(s.fields)), c.from) << c.fields;
     EXPECT_EQ(name(source_field(s.fields)), c.source) << c.fields;
     EXPECT_EQ(name(backtrace_field(s.fields)), c.backtrace) << c.fields;
+    EXPECT_EQ(name(distinct_backtrace_field(s.fields)), c.distinct) << c.fields;
 
     // A variant with the same fields answers alike.
     Model e("enum E { V" + (body == ";" ? "" : body) + " }");
     if (!e.built()) continue;
     const Variant& v = e.e().variants[0];
-    EXPECT_EQ(name(v.from_field()), c.from) << c.fields;
-    EXPECT_EQ(name(v.source_field()), c.source) << c.fields;
-    EXPECT_EQ(name(v.backtrace_field()), c.backtrace) << c.fields;
-    EXPECT_EQ(name(v.distinct_backtrace_field()), c.distinct) << c.fields;
+    EXPECT_EQ(name(from_field(v.fields)), c.from) << c.fields;
+    EXPECT_EQ(name(source_field(v.fields)), c.source) << c.fields;
+    EXPECT_EQ(name(backtrace_field(v.fields)), c.backtrace) << c.fields;
+    EXPECT_EQ(name(distinct_backtrace_field(v.fields)), c.distinct) << c.fields;
   }
 }
 
@@ -112,7 +110,7 @@ TEST(Roles, BacktraceTypes) {
     if (!m.built()) continue;
     const Field& f = m.s().fields[0];
     EXPECT_EQ(type_is_backtrace(m.src.pool(), *f.ty), c.backtrace) << c.ty;
-    EXPECT_EQ(f.is_backtrace(), c.backtrace) << c.ty;
+    EXPECT_EQ(f.backtrace_type, c.backtrace) << c.ty;
   }
 }
 
@@ -140,9 +138,14 @@ TEST(Roles, OfAnEnum) {
   for (const Case& c : kCases) {
     Model m(c.item);
     if (!m.built()) continue;
-    EXPECT_EQ(m.e().has_source(), c.source) << c.item;
-    EXPECT_EQ(m.e().has_backtrace(), c.backtrace) << c.item;
-    EXPECT_EQ(m.e().has_display(), c.display) << c.item;
+    EXPECT_EQ(has_display(m.e()), c.display) << c.item;
+    // What the generator reads, where the item is valid (a variant without
+    // a display beside one with it is not).
+    auto valid = validate(**m.input);
+    if (!valid) continue;
+    EXPECT_EQ(valid->has_source, c.source) << c.item;
+    EXPECT_EQ(valid->has_backtrace, c.backtrace) << c.item;
+    EXPECT_EQ(valid->has_display, c.display) << c.item;
   }
 }
 
@@ -164,7 +167,7 @@ TEST(Roles, SourceAndMemberSpans) {
     Model m(c.item);
     if (!m.built()) continue;
     const Field& f = m.s().fields[0];
-    EXPECT_EQ(m.src.text_of(f.source_span()), c.at) << c.item;
+    EXPECT_EQ(m.src.text_of(source_span(f)), c.at) << c.item;
   }
   Model m("struct S { #[source] a: E }");
   ASSERT_TRUE(m.built());
