@@ -1,6 +1,8 @@
 // The engine's base layer: the few containers and values every module uses,
-// written over <cstddef>, <cstdint>, <cstdlib>, <cstring>, <new>,
-// <initializer_list> and <type_traits> only.
+// written over <cstddef>, <cstdint>, <cstdlib>, <cstring>, <new> and
+// <initializer_list> only. The type traits it needs come from the
+// compiler's built-ins, which GCC, Clang and MSVC all offer: <type_traits>
+// would be a third of what every unit parses of this header.
 //
 // The engine is compiled in every clean build of a crate that uses varrow,
 // so these types are written for compile time first: no layering of
@@ -19,19 +21,45 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <type_traits>
 
 namespace varrow {
 
 // ---------------------------------------------------------------------------
-// Moves
+// Traits and moves
 
 template <class T>
-constexpr std::remove_reference_t<T>&& move(T&& t) noexcept {
-  return static_cast<std::remove_reference_t<T>&&>(t);
+struct RemoveRef {
+  using type = T;
+};
+template <class T>
+struct RemoveRef<T&> {
+  using type = T;
+};
+template <class T>
+struct RemoveRef<T&&> {
+  using type = T;
+};
+template <class T>
+using remove_ref_t = typename RemoveRef<T>::type;
+
+template <class T>
+inline constexpr bool kTriviallyCopyable = __is_trivially_copyable(T);
+#if defined(__clang__) || defined(_MSC_VER)
+template <class T>
+inline constexpr bool kTriviallyDestructible = __is_trivially_destructible(T);
+#else
+template <class T>
+inline constexpr bool kTriviallyDestructible = __has_trivial_destructor(T);
+#endif
+
+constexpr bool constant_evaluated() noexcept { return __builtin_is_constant_evaluated(); }
+
+template <class T>
+constexpr remove_ref_t<T>&& move(T&& t) noexcept {
+  return static_cast<remove_ref_t<T>&&>(t);
 }
 template <class T>
-constexpr T&& forward(std::remove_reference_t<T>& t) noexcept {
+constexpr T&& forward(remove_ref_t<T>& t) noexcept {
   return static_cast<T&&>(t);
 }
 
@@ -93,7 +121,7 @@ class Str {
 
  private:
   static constexpr std::size_t length(const char* s) {
-    if (std::is_constant_evaluated()) {
+    if (constant_evaluated()) {
       std::size_t n = 0;
       while (s[n]) ++n;
       return n;
@@ -108,7 +136,7 @@ class Str {
 // Non-members, so that a String or a literal on either side converts.
 constexpr bool operator==(Str a, Str b) {
   if (a.size() != b.size()) return false;
-  if (std::is_constant_evaluated()) {
+  if (constant_evaluated()) {
     for (std::size_t i = 0; i < a.size(); ++i)
       if (a[i] != b[i]) return false;
     return true;
@@ -155,7 +183,7 @@ void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem);
 template <class T>
 class Vec {
   // Grown with realloc: elements that move as bytes and malloc aligns.
-  static constexpr bool kBytes = std::is_trivially_copyable_v<T> && alignof(T) <= base::kMallocAlign;
+  static constexpr bool kBytes = kTriviallyCopyable<T> && alignof(T) <= base::kMallocAlign;
 
  public:
   Vec() = default;
@@ -236,7 +264,7 @@ class Vec {
   }
   void pop_back() {
     --size_;
-    if constexpr (!std::is_trivially_destructible_v<T>) data_[size_].~T();
+    if constexpr (!kTriviallyDestructible<T>) data_[size_].~T();
   }
   // Appends [b, e), which may lie inside this array.
   void append(const T* b, const T* e);
@@ -247,7 +275,7 @@ class Vec {
   void resize(std::size_t n) { resize(n, T()); }
   void resize(std::size_t n, const T& v);
   void clear() {
-    if constexpr (!std::is_trivially_destructible_v<T>)
+    if constexpr (!kTriviallyDestructible<T>)
       for (std::uint32_t i = 0; i < size_; ++i) data_[i].~T();
     size_ = 0;
   }
@@ -509,7 +537,7 @@ class Optional {
   [[nodiscard]] T value_or(T fallback) const { return has_ ? value_ : fallback; }
 
   void reset() {
-    if constexpr (!std::is_trivially_destructible_v<T>)
+    if constexpr (!kTriviallyDestructible<T>)
       if (has_) value_.~T();
     has_ = false;
   }

@@ -71,7 +71,7 @@ struct Token {
   [[nodiscard]] bool is_open(Delimiter d) const { return kind == Kind::Open && ch == static_cast<char>(d); }
   [[nodiscard]] bool is_close() const { return kind == Kind::Close; }
 };
-static_assert(sizeof(Token) == 16 && std::is_trivially_copyable_v<Token>);
+static_assert(sizeof(Token) == 16 && kTriviallyCopyable<Token>);
 
 // Number of tokens of the tree starting at `t` (1 for a leaf).
 inline std::size_t tree_size(const Token& t) { return t.kind == Kind::Open ? t.w0 + 1 : 1; }
