@@ -28,6 +28,16 @@ Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spa
 // an unreachable display implementation, so the rest of the crate compiles.
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error);
 
+// The tokens of the model, at the spans it recorded.
+
+// A member: the identifier, or the index as an unsuffixed integer.
+void member_to_tokens(TokenStream& out, const Member& m);
+// `::core::fmt::Name` at the call site.
+void trait_to_tokens(Trait t, TokenStream& out);
+// `::core::write!(__formatter, #format #args)` or `__formatter.write_str(#format)`,
+// with the format rewritten and the arguments passed as the model recorded.
+void display_to_tokens(TokenStream& out, const Display& d);
+
 TokenStream impl_struct(Struct input, SpanTable& spans, TokenSink* sink = nullptr);
 TokenStream impl_enum(Enum input, SpanTable& spans, TokenSink* sink = nullptr);
 
