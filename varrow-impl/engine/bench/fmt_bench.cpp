@@ -1,5 +1,5 @@
-// Cost of format shorthand expansion against the length of the format
-// string: references grow in proportion to the text, so a linear pass shows
+// Cost of reading a format string (its record) and writing the display
+// tokens from it, against the length of the format string: references grow in proportion to the text, so a linear pass shows
 // a flat cost per reference.
 //
 //   engine_bench --benchmark_filter=Shorthand
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ast.hpp"
+#include "expand.hpp"
 #include "fmt.hpp"
 
 namespace {
@@ -16,12 +16,11 @@ namespace {
 using namespace varrow;
 
 // Fields `f0`, `f1`, ... whose names live in `pool`.
-Vec<Field> named_fields(TextPool& pool, int n) {
-  Vec<Field> f;
-  f.resize(static_cast<std::size_t>(n));
+FieldsByMember named_fields(TextPool& pool, int n) {
+  FieldsByMember f(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const std::string name = "f" + std::to_string(i);
-    f[static_cast<std::size_t>(i)].member.ident = pool.get(pool.add(name), static_cast<std::uint32_t>(name.size()));
+    f.add(pool.get(pool.add(name), static_cast<std::uint32_t>(name.size())), 0, kCallSite);
   }
   return f;
 }
@@ -62,7 +61,7 @@ Text far_close(std::size_t bytes) {
 template <Text (*Make)(std::size_t)>
 void Shorthand(benchmark::State& state) {
   TextPool names;
-  const Vec<Field> fields = named_fields(names, 100);
+  const FieldsByMember fields = named_fields(names, 100);
   const Text text = Make(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     TextPool pool;
@@ -70,8 +69,10 @@ void Shorthand(benchmark::State& state) {
     d.args = TokenStream(pool);
     d.format = d.args.make(Kind::Literal, text.literal, kCallSite);
     SpanTable spans;
-    expand_shorthand(d, fields, spans);
-    benchmark::DoNotOptimize(d.args.toks.data());
+    record_format(d, fields, spans);
+    TokenStream out(pool);
+    display_to_tokens(out, d);
+    benchmark::DoNotOptimize(out.toks.data());
   }
   const auto refs = static_cast<double>(text.references);
   state.counters["refs"] = refs;

@@ -1,5 +1,6 @@
-// Fuzzes the format-string layer: shorthand expansion, explicit named
-// arguments and the expression scanner, on any bytes.
+// Fuzzes the format-string layer: the record of a format string and the
+// tokens written from it, explicit named arguments and the expression
+// scanner, on any bytes.
 //
 // Input: one byte choosing the fields (bits 0-2: how many, 0 to 7; bit 3:
 // named rather than positional), then the format part, then optionally a NUL
@@ -8,10 +9,10 @@
 // string literal; when it lexes to tokens it is also scanned as arguments.
 // The argument part is lexed; text that does not lex gives no arguments.
 //
-// Besides "no crash, no hang, no sanitizer report", checks what expansion
-// promises: the original arguments stay a prefix, groups stay balanced, the
-// trait pairs are sorted and refer to real fields, and a rewritten literal
-// decodes.
+// Besides "no crash, no hang, no sanitizer report", checks what the written
+// display promises: the original arguments stay a prefix, groups stay
+// balanced, the trait pairs are sorted and refer to real fields, and a
+// rewritten literal decodes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ast.hpp"
+#include "expand.hpp"
 #include "fmt.hpp"
 #include "lexer.hpp"
 #include "scan_expr.hpp"
@@ -68,17 +69,12 @@ void scan_arguments(const TokenStream& tokens) {
   }
 }
 
-Vec<Field> make_fields(std::uint8_t config) {
+FieldsByMember make_fields(std::uint8_t config) {
   static constexpr std::string_view kNames[] = {"a", "b", "r#type", "_0", "var", "x", "type"};
   std::size_t n = config & 7u;
   bool named = config & 8u;
-  Vec<Field> fields;
-  fields.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (named) fields[i].member.ident = Str(kNames[i]);
-    else fields[i].member.index = static_cast<std::uint32_t>(i);
-    fields[i].member.span = Span{1};
-  }
+  FieldsByMember fields(n);
+  for (std::size_t i = 0; i < n; ++i) fields.add(named ? Str(kNames[i]) : Str(), static_cast<std::uint32_t>(i), Span{1});
   return fields;
 }
 
@@ -86,7 +82,7 @@ Vec<Field> make_fields(std::uint8_t config) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const Vec<Field> fields = make_fields(data[0]);
+  const FieldsByMember fields = make_fields(data[0]);
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::size_t nul = rest.find('\0');
   std::string_view format_part = rest.substr(0, nul);
@@ -124,23 +120,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d.args = args;
   d.needs_formatting = !args.empty();
   varrow::SpanTable spans;
-  expand_shorthand(d, fields, spans);
+  record_format(d, fields, spans);
 
-  require(d.format.is_literal() && d.format.span == literal.span);
-  require(d.args.size() >= args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) require(same_token(pool, d.args.toks[i], args.toks[i]));
-  require(balanced(d.args));
-  if (pool.text(d.format) != pool.text(literal)) require(lit_str_value(pool.text(d.format)).has_value());
-  if (d.args.size() == args.size()) require(!d.uses_as_display);
-  for (std::size_t i = args.size(); i < d.args.size(); ++i) require(spans.location(d.args.toks[i].span) == literal.span);
+  // The recorded arguments lie in order inside the value.
+  for (std::size_t i = 0; i < d.fmt_args.size(); ++i) {
+    const FmtArg& a = d.fmt_args[i];
+    require(a.begin < a.end && a.end <= d.value.size() && a.name < d.names.size());
+    if (i) require(d.fmt_args[i - 1].end < a.begin);
+  }
+
+  // `::core::write!(__formatter, #format #args)` or `__formatter.write_str(#format)`
+  TokenStream out(pool);
+  display_to_tokens(out, d);
+  require(balanced(out));
+  const std::size_t at = d.needs_formatting ? 10 : 4;
+  require(out.size() > at + 1);
+  const Token& written = out.toks[at];
+  require(written.is_literal() && written.span == literal.span);
+  TokenStream written_args(pool);
+  written_args.append(TokenRange{out.toks.data() + at + 1, out.toks.data() + out.size() - 1});
+  if (d.needs_formatting) {
+    require(written_args.size() >= args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) require(same_token(pool, written_args.toks[i], args.toks[i]));
+  }
+  require(balanced(written_args));
+  if (pool.text(written) != pool.text(literal)) require(lit_str_value(pool.text(written)).has_value());
+  if (written_args.size() == args.size()) require(!d.uses_as_display);
+  for (std::size_t i = args.size(); i < written_args.size(); ++i)
+    require(spans.location(written_args.toks[i].span) == literal.span);
   for (std::size_t i = 0; i < d.field_traits.size(); ++i) {
     require(d.field_traits[i].field < fields.size());
     if (i) require(d.field_traits[i - 1] < d.field_traits[i]);
   }
-
-  TokenStream out(pool);
-  d.to_tokens(out);
-  require(balanced(out));
   for (const FieldTrait& ft : d.field_traits) trait_to_tokens(ft.trait, out);
   return 0;
 }

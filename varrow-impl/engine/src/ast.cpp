@@ -5,10 +5,17 @@
 
 namespace varrow {
 
-void Member::to_tokens(TokenStream& out) const {
-  if (is_named()) out.ident(ident, span);
-  else out.literal(decimal(index), span);
+namespace {
+
+// Reads the format string of a struct's or variant's display attribute
+// against its fields.
+void record_display(Display& display, const Vec<Field>& fields, SpanTable& spans) {
+  FieldsByMember by_member(fields.size());
+  for (const Field& f : fields) by_member.add(f.member.ident, f.member.index, f.member.span);
+  record_format(display, by_member, spans);
 }
+
+}  // namespace
 
 Expected<Vec<Field>> Field::multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
                                                          Span default_span) {
@@ -68,7 +75,7 @@ Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item, SpanTable&
   s.pool = item.pool;
   s.attrs = move(*attrs);
   s.fields = move(*fields);
-  if (s.attrs.display) expand_shorthand(*s.attrs.display, s.fields, spans);
+  if (s.attrs.display) record_display(*s.attrs.display, s.fields, spans);
   s.ident = *item.ident;
   s.generics = &item.generics;
   return s;
@@ -87,7 +94,7 @@ Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item, SpanTable& spa
     auto v = Variant::from_parsed(node, scope, span);
     if (!v) return v.error();
     if (!v->attrs.display && e.attrs.display) v->attrs.display = e.attrs.display;
-    if (v->attrs.display) expand_shorthand(*v->attrs.display, v->fields, spans);
+    if (v->attrs.display) record_display(*v->attrs.display, v->fields, spans);
     else if (!v->attrs.transparent) v->attrs.transparent = e.attrs.transparent;
     e.variants.push_back(move(*v));
   }

@@ -17,8 +17,6 @@ struct Member {
   Span span;  // Named: the identifier's span; Unnamed: chosen by the model
 
   [[nodiscard]] bool is_named() const { return !ident.empty(); }
-  // The identifier, or the index as an unsuffixed integer, with `span`.
-  void to_tokens(TokenStream& out) const;
 };
 
 struct Field {

@@ -1,49 +1,14 @@
 #include "attr.hpp"
 
-
 #include "bisect.hpp"
 
 namespace varrow {
-
-void trait_to_tokens(Trait t, TokenStream& out) {
-  static constexpr Str kNames[] = {
-      "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp", "UpperExp"};
-  out.puncts("::");
-  out.ident("core");
-  out.puncts("::");
-  out.ident("fmt");
-  out.puncts("::");
-  out.ident(kNames[static_cast<std::size_t>(t)]);
-}
 
 void Display::add_field_trait(std::uint32_t field, Trait trait) {
   FieldTrait ft{field, trait};
   const std::size_t lo = partition_point(field_traits.size(), [&](std::size_t i) { return field_traits[i] < ft; });
   if (lo == field_traits.size() || field_traits[lo] != ft)
     field_traits.insert(lo, ft);
-}
-
-void Display::to_tokens(TokenStream& out) const {
-  if (needs_formatting) {
-    out.puncts("::");
-    out.ident("core");
-    out.puncts("::");
-    out.ident("write");
-    out.punct('!');
-    std::size_t g = out.open(Delimiter::Parenthesis);
-    out.ident("__formatter");
-    out.punct(',');
-    out.push(format);
-    out.append(args);
-    out.close(g);
-  } else {
-    out.ident("__formatter");
-    out.punct('.');
-    out.ident("write_str");
-    std::size_t g = out.open(Delimiter::Parenthesis);
-    out.push(format);
-    out.close(g);
-  }
 }
 
 String binding_name(std::uint32_t index) {
@@ -148,6 +113,8 @@ Optional<IndexPair> split_index_pair(Str text) {
 
 }  // namespace
 
+// The stream built here holds the user's argument tokens (input, kept), with
+// a shorthand's binding where it was written; the output copies it.
 Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, Vec<std::uint32_t>& shorthands) {
   TokenStream out(*in.pool());
   auto here = [&out] { return static_cast<std::uint32_t>(out.size()); };

@@ -1,6 +1,6 @@
 // Helper attributes: collection of `#[error]`, `#[source]`, `#[backtrace]`
 // and `#[from]` on one element, the arguments of `#[error(...)]`, and the
-// token output of a display attribute and of a formatting trait.
+// record of what the derive makes of a display attribute.
 #pragma once
 
 #include "syntax.hpp"
@@ -10,9 +10,6 @@ namespace varrow {
 
 // The formatting trait a placeholder selects; declaration order is the order.
 enum class Trait : std::uint8_t { Debug, Display, Octal, LowerHex, UpperHex, Pointer, Binary, LowerExp, UpperExp };
-
-// `::core::fmt::Name` at the call site.
-void trait_to_tokens(Trait t, TokenStream& out);
 
 struct FieldTrait {
   std::uint32_t field = 0;
@@ -24,21 +21,48 @@ struct FieldTrait {
   }
 };
 
-// One `#[error("format", args...)]`.
+// A placeholder whose argument the derive renames: `{name}`, or `{0}`
+// naming field 0. Offsets are into Display::value.
+struct FmtArg {
+  static constexpr std::uint32_t kNoField = UINT32_MAX;
+  std::uint32_t begin = 0, end = 0;  // the argument as written: `name`, `0`, `r#type`
+  std::uint32_t name = 0;            // in Display::names: the name it becomes (`name`, `_0`, `r_type`)
+  std::uint32_t field = kNoField;    // the field it names, if any
+  Trait trait = Trait::Display;      // a field's: the trait the options select
+  bool positional = false;           // `{0}`: the value is the binding `_0`, else the name as written
+  bool passed = false;               // the first use of a name not yet passed: `, name = value` follows
+  bool as_display = false;           // passed, a field without options: `value.as_display()`
+  Span value_span;                   // passed: at the literal, resolving names at the field's binding
+};
+
+// One `#[error("format", args...)]`: the attribute as written, and what the
+// model records about it for the struct or variant it applies to (see
+// record_format).
 struct Display {
   const syntax::Attribute* attr = nullptr;
-  Token format;      // the string literal
+  Token format;      // the string literal, as written
   TokenStream args;  // after the literal; starts with `,` when not empty. Its pool holds `format`'s text.
   // Where `args` holds the binding a `.name`, `.0` or `.0.1` shorthand
   // became (`name`, `_0`): indices of those identifiers, in order.
   Vec<std::uint32_t> shorthands;
+
+  // The span each shorthand's binding takes, in the order of `shorthands`:
+  // its own, or one resolving at its field's binding.
+  Vec<Span> shorthand_spans;
+  // The format is a plain string literal and well-formed: it is written
+  // anew from `value`, each of `fmt_args` renamed. Else it is written as it is.
+  bool rewritten = false;
+  String value;          // rewritten: the literal's value
+  Vec<FmtArg> fmt_args;  // rewritten: in order
+  // rewritten: the names of the arguments, those written `name = value` in
+  // `args` (the first `explicit_names`), then those the derive passes.
+  NameSet names;
+  std::uint32_t explicit_names = 0;
   bool needs_formatting = false;
   bool uses_as_display = false;
   Vec<FieldTrait> field_traits;  // sorted, no duplicates
 
   void add_field_trait(std::uint32_t field, Trait trait);
-  // `::core::write!(__formatter, #format #args)` or `__formatter.write_str(#format)`.
-  void to_tokens(TokenStream& out) const;
 };
 
 struct TransparentAttr {
@@ -64,7 +88,8 @@ Expected<Attrs> get(const Vec<syntax::Attribute>& attrs);
 Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr);
 // Copies format arguments, rewriting `.name`, `.0` and `.0.1` at the start
 // of an expression to the bindings `name`, `_0` and `_0.1`; the index of
-// each binding's identifier in the result goes to `shorthands`.
+// each binding's identifier in the result goes to `shorthands`. The result
+// is input, kept: the user's own tokens, which the output copies.
 Expected<TokenStream> parse_token_expr(ParseStream& in, bool at_expr_start, Vec<std::uint32_t>& shorthands);
 
 }  // namespace varrow

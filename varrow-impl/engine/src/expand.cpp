@@ -19,6 +19,108 @@ void derived_attrs(TokenStream& out) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The tokens of the model: a member, a formatting trait, a display attribute
+
+void member_to_tokens(TokenStream& out, const Member& m) {
+  if (m.is_named()) out.ident(m.ident, m.span);
+  else out.literal(decimal(m.index), m.span);
+}
+
+void trait_to_tokens(Trait t, TokenStream& out) {
+  static constexpr Str kNames[] = {
+      "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp", "UpperExp"};
+  out.puncts("::");
+  out.ident("core");
+  out.puncts("::");
+  out.ident("fmt");
+  out.puncts("::");
+  out.ident(kNames[static_cast<std::size_t>(t)]);
+}
+
+namespace {
+
+// The format literal: the rewritten value with each renamed argument in
+// place, as a new plain string literal at the literal's span; else the
+// literal as written.
+void format_literal(TokenStream& out, const Display& d) {
+  if (!d.rewritten) {
+    out.push(d.format);
+    return;
+  }
+  const Str value = d.value;
+  String text;
+  text.reserve(value.size() + value.size() / 4);
+  std::size_t from = 0;
+  for (const FmtArg& a : d.fmt_args) {
+    text.append(value.substr(from, a.begin - from));
+    text.append(d.names[a.name]);
+    from = a.end;
+  }
+  text.append(value.substr(from));
+  out.literal(make_lit_str(text), d.format.span);
+}
+
+// The arguments after the literal: the user's, each shorthand's binding with
+// its recorded span, then `, name = value` for each argument the derive
+// passes, every token of it at the literal's span but for the value's own.
+void format_args(TokenStream& out, const Display& d) {
+  const std::size_t base = out.size();
+  out.append(d.args);
+  for (std::size_t i = 0; i < d.shorthand_spans.size(); ++i) {
+    Token& t = out.toks[base + d.shorthands[i]];
+    if (d.shorthand_spans[i] == t.span) continue;
+    t.span = d.shorthand_spans[i];
+    t.flags &= static_cast<std::uint8_t>(~Token::kVerbatim);
+  }
+  if (!d.rewritten) return;
+  const Span span = d.format.span;
+  bool trailing_comma = !d.args.empty() && d.args.toks.back().is_punct(',');
+  for (const FmtArg& a : d.fmt_args) {
+    if (!a.passed) continue;
+    const Str name = d.names[a.name];
+    if (!trailing_comma) out.punct(',', Spacing::Alone, span);
+    out.ident(name, span);
+    out.punct('=', Spacing::Alone, span);
+    // The whole value shares one span, so the compiler shows it as one.
+    out.ident(a.positional ? name : d.value.view().substr(a.begin, a.end - a.begin), a.value_span);
+    if (a.as_display) {
+      out.punct('.', Spacing::Alone, a.value_span);
+      out.ident("as_display", a.value_span);
+      out.close(out.open(Delimiter::Parenthesis, a.value_span));
+    }
+    trailing_comma = false;
+  }
+}
+
+}  // namespace
+
+void display_to_tokens(TokenStream& out, const Display& d) {
+  if (d.needs_formatting) {
+    out.puncts("::");
+    out.ident("core");
+    out.puncts("::");
+    out.ident("write");
+    out.punct('!');
+    std::size_t g = out.open(Delimiter::Parenthesis);
+    out.ident("__formatter");
+    out.punct(',');
+    format_literal(out, d);
+    format_args(out, d);
+    out.close(g);
+  } else {
+    out.ident("__formatter");
+    out.punct('.');
+    out.ident("write_str");
+    std::size_t g = out.open(Delimiter::Parenthesis);
+    format_literal(out, d);
+    out.close(g);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The derive
+
 Outcome run_derive(const TokenStream& input, TokenSink* sink) {
   Outcome o;
   o.tokens.pool = input.pool;
@@ -129,7 +231,7 @@ void binding_of(TokenStream& out, const Member& m) {
 // Hole fillers that write in place, so that no stream is built for them.
 struct MemberOf {
   const Member* m;
-  void operator()(TokenStream& out) const { m->to_tokens(out); }
+  void operator()(TokenStream& out) const { member_to_tokens(out, *m); }
 };
 struct BindingOf {
   const Member* m;
@@ -272,7 +374,7 @@ void reach(TokenStream& out, const Gen& g, const Field& f, Str binding, Span at)
   }
   static const Template self_t("self.");
   self_t.emit(out, {}, at);
-  f.member.to_tokens(out);
+  member_to_tokens(out, f.member);
 }
 
 // Where clauses: the item's own, plus what each piece's field types need.
@@ -489,7 +591,7 @@ void error_impl(TokenStream& out, const Gen& g) {
 void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
   auto display = [&](TokenStream& x) {
     if (a.display) {
-      a.display->to_tokens(x);
+      display_to_tokens(x, *a.display);
       return;
     }
     // A transparent arm shows its one field: `&self.0` in a struct, the

@@ -32,6 +32,16 @@ struct Valid;
 // The implementations of a validated item.
 TokenStream generate(const Valid& item, SpanTable& spans, TokenSink* sink = nullptr);
 
+// The tokens of the model, at the spans it recorded.
+
+// A member: the identifier, or the index as an unsuffixed integer.
+void member_to_tokens(TokenStream& out, const Member& m);
+// `::core::fmt::Name` at the call site.
+void trait_to_tokens(Trait t, TokenStream& out);
+// `::core::write!(__formatter, #format #args)` or `__formatter.write_str(#format)`,
+// with the format rewritten and the arguments passed as the model recorded.
+void display_to_tokens(TokenStream& out, const Display& d);
+
 // Generation helpers shared by the struct and enum generators; they write
 // to `out`, whose pool is the call's.
 

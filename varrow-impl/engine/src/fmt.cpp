@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "ast.hpp"
 #include "scan_expr.hpp"
 
 namespace varrow {
@@ -166,198 +165,225 @@ Optional<Str> take_ident(Str& cursor) {
   return text;
 }
 
-namespace {
+// ---------------------------------------------------------------------------
+// Walking a format string
 
-// Fields by member: a named member by its name (the last field of a name
-// wins), a positional one by its index.
-class FieldsByMember {
- public:
-  static constexpr std::uint32_t kNone = NameSet::npos;
-
-  explicit FieldsByMember(const Vec<Field>& fields) {
-    by_index_.resize(fields.size(), kNone);
-    for (std::uint32_t i = 0; i < fields.size(); ++i) {
-      const Member& m = fields[i].member;
-      if (m.is_named()) {
-        const std::uint32_t k = names_.add(m.ident);
-        if (k == field_of_name_.size())
-          field_of_name_.push_back(i);
-        else
-          field_of_name_[k] = i;
-      } else if (m.index < by_index_.size()) {
-        by_index_[m.index] = i;
-      }
+void walk_format(Str s, FmtHandler& h) {
+  std::size_t pos = 0;   // where the search for the next `{` starts
+  std::size_t text = 0;  // where the run of text being gathered starts
+  // The first `}` at or after the last argument, looked up again only once
+  // an argument has passed it, so the string is searched for `}` once in all.
+  std::size_t close = s.find('}');
+  auto text_up_to = [&](std::size_t to) {
+    if (to > text) h.on_text(s.substr(text, to - text));
+  };
+  while (true) {
+    const std::size_t open = s.find('{', pos);
+    if (open == Str::npos) break;
+    if (open + 1 < s.size() && s[open + 1] == '{') {  // `{{`
+      pos = open + 2;
+      continue;
     }
+    text_up_to(open);
+    FmtPlaceholder p;
+    p.open = open;
+    Str cursor = s.substr(open + 1);
+    bool ok = !cursor.empty();
+    if (ok && is_digit(cursor[0])) {
+      p.arg = FmtPlaceholder::Arg::Index;
+      p.text = take_int(cursor);
+      const Optional<std::uint32_t> index = parse_u32(p.text);
+      ok = index.has_value();
+      p.index = index.value_or(0);
+    } else if (ok && (is_alpha(cursor[0]) || cursor[0] == '_')) {
+      p.arg = FmtPlaceholder::Arg::Name;
+      const Optional<Str> ident = take_ident(cursor);
+      ok = ident.has_value();
+      p.text = ident.value_or(Str());
+    }
+    if (!ok) {
+      h.on_malformed(open);
+      return;
+    }
+    const std::size_t arg_end = s.size() - cursor.size();
+    if (close != Str::npos && close < arg_end) close = s.find('}', arg_end);
+    p.end = close;
+    p.options = s.substr(arg_end, (close == Str::npos ? s.size() : close) - arg_end);
+    if (!h.on_placeholder(p)) return;
+    pos = close != Str::npos && p.options.find('{') == Str::npos ? close + 1 : arg_end;
+    text = pos;
   }
-  [[nodiscard]] std::uint32_t named(Str name) const {
-    const std::uint32_t k = names_.find(name);
-    return k == kNone ? kNone : field_of_name_[k];
-  }
-  [[nodiscard]] std::uint32_t positional(std::uint32_t index) const {
-    return index < by_index_.size() ? by_index_[index] : kNone;
-  }
+  text_up_to(s.size());
+}
 
- private:
-  NameSet names_;
-  Vec<std::uint32_t> field_of_name_;
-  Vec<std::uint32_t> by_index_;
-};
+// ---------------------------------------------------------------------------
+// What the derive does with a format string
+
+FieldsByMember::FieldsByMember(std::size_t count) {
+  by_index_.resize(count, kNone);
+  bindings_.reserve(count);
+}
+
+void FieldsByMember::add(Str name, std::uint32_t index, Span binding) {
+  const auto field = static_cast<std::uint32_t>(bindings_.size());
+  bindings_.push_back(binding);
+  if (!name.empty()) {
+    const std::uint32_t k = names_.add(name);
+    if (k == field_of_name_.size())
+      field_of_name_.push_back(field);
+    else
+      field_of_name_[k] = field;
+  } else if (index < by_index_.size()) {
+    by_index_[index] = field;
+  }
+}
+
+std::uint32_t FieldsByMember::named(Str name) const {
+  const std::uint32_t k = names_.find(name);
+  return k == kNone ? kNone : field_of_name_[k];
+}
+
+std::uint32_t FieldsByMember::positional(std::uint32_t index) const {
+  return index < by_index_.size() ? by_index_[index] : kNone;
+}
+
+namespace {
 
 // The `.name` and `.0` shorthands of the arguments name the field bindings
 // (`name`, `_0`), wherever the arguments were written: each keeps its
 // location and resolves where its field's binding does.
-void resolve_shorthands(Display& display, const Vec<Field>& fields, const FieldsByMember& by_member,
-                        SpanTable& spans) {
+void resolve_shorthands(Display& display, const FieldsByMember& fields, SpanTable& spans) {
+  display.shorthand_spans.clear();
+  display.shorthand_spans.reserve(display.shorthands.size());
   for (std::uint32_t at : display.shorthands) {
-    Token& t = display.args.toks[at];
+    const Token& t = display.args.toks[at];
     const Str text = display.args.text(t);
     std::uint32_t field = FieldsByMember::kNone;
     Str digits = text.substr(1);
     if (!text.empty() && text[0] == '_' && !digits.empty() && take_int(digits).size() == text.size() - 1) {
-      if (Optional<std::uint32_t> index = parse_u32(text.substr(1))) field = by_member.positional(*index);
+      if (Optional<std::uint32_t> index = parse_u32(text.substr(1))) field = fields.positional(*index);
     } else {
-      field = by_member.named(text);
+      field = fields.named(text);
     }
-    if (field == FieldsByMember::kNone) continue;
-    const Span span = spans.resolved_at(t.span, fields[field].member.span);
-    if (span != t.span) {
-      t.span = span;
-      t.flags &= static_cast<std::uint8_t>(~Token::kVerbatim);
-    }
+    display.shorthand_spans.push_back(field == FieldsByMember::kNone ? t.span
+                                                                     : spans.resolved_at(t.span, fields.binding(field)));
   }
 }
 
+// Records the placeholders of one format string as the walk reports them.
+// A field's placeholder needs its `}` to find the field's trait: without
+// one the string is malformed there.
+class FormatRecorder final : public FmtHandler {
+ public:
+  FormatRecorder(const FieldsByMember& fields, SpanTable& spans, Span span, NameSet names)
+      : fields_(fields), spans_(spans), span_(span), names_(move(names)),
+        explicit_names_(static_cast<std::uint32_t>(names_.size())) {
+    trait_bits_.resize(fields.size());
+  }
+
+  void on_text(Str run) override {
+    if (!needs_formatting_ && (run.find('{') != Str::npos || run.find('}') != Str::npos)) needs_formatting_ = true;
+  }
+
+  bool on_placeholder(const FmtPlaceholder& p) override {
+    needs_formatting_ = true;
+    FmtArg a;
+    String name;
+    if (p.arg == FmtPlaceholder::Arg::Next) return true;  // `{}`, `{:?}`: the explicit arguments in order
+    if (p.arg == FmtPlaceholder::Arg::Index) {
+      a.field = fields_.positional(p.index);
+      if (a.field == FmtArg::kNoField) return true;  // a positional reference to the explicit arguments
+      a.positional = true;
+      name = binding_name(p.index);
+    } else {
+      a.field = fields_.named(p.text);
+      name = p.text;
+      if (name.view().starts_with("r#")) name[1] = '_';
+    }
+    a.begin = static_cast<std::uint32_t>(p.open + 1);
+    a.end = static_cast<std::uint32_t>(p.open + 1 + p.text.size());
+
+    // Where the field's binding lives, for the value's span below.
+    Span binding = span_;
+    if (a.field != FmtArg::kNoField) {
+      if (p.end == Str::npos) {
+        on_malformed(p.open);
+        return false;
+      }
+      binding = fields_.binding(a.field);
+      a.trait = p.options.empty() ? Trait::Display : trait_for_options_end(p.options.back());
+      trait_bits_[a.field] |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(a.trait));
+    }
+    const std::size_t before = names_.size();
+    a.name = names_.add(name);
+    a.passed = names_.size() != before;
+    if (a.passed) {
+      // The value keeps the literal's location, so errors about it point at
+      // the format string, but names a field's binding where that lives.
+      a.value_span = spans_.resolved_at(span_, binding);
+      a.as_display = a.field != FmtArg::kNoField && p.options.empty();
+      uses_as_display_ = uses_as_display_ || a.as_display;
+    }
+    args_.push_back(a);
+    return true;
+  }
+
+  void on_malformed(std::size_t) override {
+    malformed_ = true;
+    needs_formatting_ = true;
+  }
+
+  // Fills in `display`: all of it when the string was well-formed, else
+  // only whether formatting is needed.
+  void finish(Display& display, String value) {
+    display.needs_formatting = display.needs_formatting || needs_formatting_;
+    if (malformed_) return;
+    // By field index, then by trait order.
+    Vec<FieldTrait> traits;
+    for (std::uint32_t i = 0; i < trait_bits_.size(); ++i)
+      for (unsigned k = 0; trait_bits_[i] >> k; ++k)
+        if (trait_bits_[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
+    display.rewritten = true;
+    display.value = move(value);
+    display.fmt_args = move(args_);
+    display.names = move(names_);
+    display.explicit_names = explicit_names_;
+    display.uses_as_display = uses_as_display_;
+    display.field_traits = move(traits);
+  }
+
+ private:
+  const FieldsByMember& fields_;
+  SpanTable& spans_;
+  Span span_;  // the literal's
+  NameSet names_;
+  std::uint32_t explicit_names_;
+  Vec<FmtArg> args_;
+  Vec<std::uint16_t> trait_bits_;  // per field, bit k: Trait k
+  bool needs_formatting_ = false;
+  bool uses_as_display_ = false;
+  bool malformed_ = false;
+};
+
 }  // namespace
 
-void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spans) {
-  const FieldsByMember by_member(fields);
-  resolve_shorthands(display, fields, by_member, spans);
+void record_format(Display& display, const FieldsByMember& fields, SpanTable& spans) {
+  resolve_shorthands(display, fields, spans);
   const Token& lit = display.format;
   if (!lit.is_literal()) return;
   const Str lit_text = display.args.text(lit);
   if (lit_kind(lit_text) != LitKind::Str || !lit_suffix(lit_text).empty()) return;
-  const Optional<String> value = lit_str_value(lit_text);
+  Optional<String> value = lit_str_value(lit_text);
   if (!value) return;
-  const Str text = *value;
-  const Span span = lit.span;
 
-  NameSet named;
+  NameSet names;
   {
     ParseStream in = ParseStream::of(display.args);
-    named = move(explicit_named_args(in).named);
+    names = move(explicit_named_args(in).named);
   }
-
-  constexpr std::uint32_t kNone = FieldsByMember::kNone;
-
-  TokenStream args = display.args;
-  bool trailing_comma = !args.empty() && args.toks.back().is_punct(',');
-  bool uses_as_display = false;
-  Vec<std::uint16_t> trait_bits;  // per field, bit k: Trait k
-  trait_bits.resize(fields.size());
-  String out;
-  out.reserve(text.size() + text.size() / 4);
-
-  // The first `}` at or after `pos`, looked up again only once `pos` has
-  // passed it, so the text is searched for `}` once in all.
-  std::size_t close_at = text.find('}');
-  bool needs_formatting = display.needs_formatting || close_at != Str::npos;
-
-  std::size_t pos = 0;
-  while (true) {
-    std::size_t open = text.find('{', pos);
-    if (open == Str::npos) break;
-    needs_formatting = true;
-    out.append(text.substr(pos, open + 1 - pos));
-    pos = open + 1;
-    if (pos < text.size() && text[pos] == '{') {  // `{{`
-      out += '{';
-      ++pos;
-      continue;
-    }
-    if (pos == text.size()) {
-      display.needs_formatting = needs_formatting;
-      return;
-    }
-
-    Optional<std::uint32_t> field;
-    String value_ident;
-    Str cursor = text.substr(pos);
-    if (is_digit(text[pos])) {
-      Str digits = take_int(cursor);
-      pos = text.size() - cursor.size();
-      Optional<std::uint32_t> index = parse_u32(digits);
-      if (!index) {
-        display.needs_formatting = needs_formatting;
-        return;
-      }
-      if (by_member.positional(*index) == kNone) {
-        // a positional reference to the explicit arguments
-        out.append(digits);
-        continue;
-      }
-      field = by_member.positional(*index);
-      value_ident = "_";
-      append_decimal(value_ident, *index);
-    } else if (is_alpha(text[pos]) || text[pos] == '_') {
-      Optional<Str> ident = take_ident(cursor);
-      if (!ident) {
-        display.needs_formatting = needs_formatting;
-        return;
-      }
-      pos = text.size() - cursor.size();
-      if (std::uint32_t f = by_member.named(*ident); f != kNone) field = f;
-      value_ident = *ident;
-    } else {
-      continue;  // `{}`, `{:?}`: the explicit arguments in order
-    }
-
-    // Where the field's binding lives, for the value's span below.
-    Span binding = span;
-    if (field) {
-      binding = fields[*field].member.span;
-      if (close_at != Str::npos && close_at < pos) close_at = text.find('}', pos);
-      if (close_at == Str::npos) {
-        display.needs_formatting = needs_formatting;
-        return;
-      }
-      Trait t = close_at > pos ? trait_for_options_end(text[close_at - 1]) : Trait::Display;
-      trait_bits[*field] |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(t));
-    }
-
-    String arg_name = value_ident;
-    if (arg_name.view().starts_with("r#")) arg_name[1] = '_';
-    out += arg_name;
-    if (!named.insert(arg_name)) continue;  // already passed
-
-    if (!trailing_comma) args.punct(',', Spacing::Alone, span);
-    args.ident(arg_name, span);
-    args.punct('=', Spacing::Alone, span);
-    // The value keeps the literal's location, so errors about it point at
-    // the format string, but names a field's binding where that lives. The
-    // whole expression shares that span, so the compiler shows it as one.
-    const Span value_span = spans.resolved_at(span, binding);
-    args.ident(value_ident, value_span);
-    if (field && pos < text.size() && text[pos] == '}') {
-      uses_as_display = true;
-      args.punct('.', Spacing::Alone, value_span);
-      args.ident("as_display", value_span);
-      args.close(args.open(Delimiter::Parenthesis, value_span));
-    }
-    trailing_comma = false;
-  }
-  out.append(text.substr(pos));
-
-  // By field index, then by trait order.
-  Vec<FieldTrait> traits;
-  for (std::uint32_t i = 0; i < trait_bits.size(); ++i)
-    for (unsigned k = 0; trait_bits[i] >> k; ++k)
-      if (trait_bits[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
-
-  display.format = args.make(Kind::Literal, make_lit_str(out), span);
-  display.args = move(args);
-  display.needs_formatting = needs_formatting;
-  display.uses_as_display = uses_as_display;
-  display.field_traits = move(traits);
+  FormatRecorder recorder(fields, spans, lit.span, move(names));
+  walk_format(*value, recorder);
+  recorder.finish(display, move(*value));
 }
 
 }  // namespace varrow

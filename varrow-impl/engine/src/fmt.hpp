@@ -1,5 +1,6 @@
-// Format strings of display attributes: field shorthand expansion, and the
-// named arguments a display attribute already passes.
+// Format strings of display attributes: a walker over a format string's
+// value, the named arguments a display attribute already passes, and the
+// record of what the derive does with the placeholders.
 #pragma once
 
 #include "attr.hpp"
@@ -7,8 +8,6 @@
 #include "syntax.hpp"
 
 namespace varrow {
-
-struct Field;
 
 // The explicitly named format arguments of one display attribute.
 struct FmtArguments {
@@ -38,11 +37,80 @@ Str take_int(Str& cursor);
 // word that cannot be raw (`r#`, `r#1`, `r#self`, `r#_`).
 Optional<Str> take_ident(Str& cursor);
 
-// Rewrites field references in the format string (`{name}`, `{0:?}`) into
-// named arguments bound to the fields (`{_0:?}` with `, _0 = _0`), records
-// which trait each referenced field is formatted with, and whether any
-// argument needs `.as_display()`. A malformed format string is left as it
-// is from the point where it goes wrong, for the compiler to report.
-void expand_shorthand(Display& display, const Vec<Field>& fields, SpanTable& spans);
+// ---------------------------------------------------------------------------
+// Walking a format string
+
+// One `{...}` of a format string, by offsets into its value.
+struct FmtPlaceholder {
+  // What it names: the next argument (`{}`, `{:?}`), a positional one
+  // (`{0}`) or one by name (`{x}`, `{r#type}`).
+  enum class Arg : std::uint8_t { Next, Index, Name };
+  Arg arg = Arg::Next;
+  std::uint32_t index = 0;  // Index: its value
+  std::size_t open = 0;     // the `{`
+  Str text;                 // the argument as written (`007`, `r#type`); empty for Next
+  // The formatting options: what follows the argument up to the first `}`
+  // (`:>8.3?`); the rest of the string when no `}` follows.
+  Str options;
+  std::size_t end = Str::npos;  // that `}`, or npos
+};
+
+// Receives the pieces of a format string in order.
+class FmtHandler {
+ public:
+  // A run of literal text, `{{` and `}}` as written; never empty.
+  virtual void on_text(Str run) = 0;
+  // A placeholder; returning false ends the walk there.
+  virtual bool on_placeholder(const FmtPlaceholder& p) = 0;
+  // The string stops being well-formed at `at` (a `{`): a `{` at the very
+  // end, an index beyond 32 bits, or an argument that is no identifier
+  // (`{r#}`, `{r#self}`). Nothing is reported after it.
+  virtual void on_malformed(std::size_t at) = 0;
+
+ protected:
+  ~FmtHandler() = default;
+};
+
+// Reports the pieces of `value`, a format string's value, to `h`. After a
+// placeholder the walk goes on past its `}`; when there is none, or its
+// options hold a `{` (a fill character, `{x:{<5}`), it goes on right after
+// the argument, and what follows is read as text again. Linear in the size
+// of `value`.
+void walk_format(Str value, FmtHandler& h);
+
+// ---------------------------------------------------------------------------
+// What the derive does with a format string
+
+// How the fields of a struct or variant are found by the placeholders that
+// name them: by name (the last field of a name wins) or by index.
+class FieldsByMember {
+ public:
+  static constexpr std::uint32_t kNone = NameSet::npos;
+
+  // For `count` fields, added next in their order.
+  explicit FieldsByMember(std::size_t count);
+  // The next field: named `name`, or positional (`name` empty) at `index`;
+  // its binding lives at `binding`.
+  void add(Str name, std::uint32_t index, Span binding);
+  [[nodiscard]] std::uint32_t named(Str name) const;
+  [[nodiscard]] std::uint32_t positional(std::uint32_t index) const;
+  [[nodiscard]] Span binding(std::uint32_t field) const { return bindings_[field]; }
+  [[nodiscard]] std::size_t size() const { return bindings_.size(); }
+
+ private:
+  NameSet names_;
+  Vec<std::uint32_t> field_of_name_;
+  Vec<std::uint32_t> by_index_;
+  Vec<Span> bindings_;
+};
+
+// Fills in the record of `display` (see Display): how its `.name` and `.0`
+// shorthands resolve, which placeholders name fields or new arguments and
+// how those are passed, the trait each field is formatted with, and whether
+// formatting is needed. The spans the arguments need are made in `spans`,
+// in the order their tokens come. A format string that is not a plain
+// string literal, or that is malformed, is written as it is, for the
+// compiler to report.
+void record_format(Display& display, const FieldsByMember& fields, SpanTable& spans);
 
 }  // namespace varrow

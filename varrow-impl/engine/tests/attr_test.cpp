@@ -158,12 +158,12 @@ TEST(Attr, InvisibleGroupsAreSeenThroughAndCopiedWhole) {
 TEST(Attr, DisplayAndTraitTokens) {
   Got plain("#[error(\"invalid header\")]");
   TokenStream out(plain.src.pool());
-  (*plain.attrs)->display->to_tokens(out);
+  display_to_tokens(out, *(*plain.attrs)->display);
   EXPECT_EQ(loose(out), canon("__formatter.write_str(\"invalid header\")"));
 
   Got args("#[error(\"{}\", x)]");
   TokenStream out2(args.src.pool());
-  (*args.attrs)->display->to_tokens(out2);
+  display_to_tokens(out2, *(*args.attrs)->display);
   EXPECT_EQ(loose(out2), canon("::core::write!(__formatter, \"{}\", x)"));
 
   TextPool pool;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ast.hpp"
+#include "expand.hpp"
 #include "test_util.hpp"
 
 namespace varrow {
@@ -82,6 +83,74 @@ TEST(FmtNamedArgs, LenientReadingOnItsOwn) {
 TEST(FmtNamedArgs, NoFullExpressionParser) { EXPECT_FALSE(is_parser_full()); }
 
 // ---------------------------------------------------------------------------
+// Walking a format string
+
+// The pieces as one line: `"text"`, `<kind:argument|options|end>` (kind n:
+// next, i: index, with its value after `=`, a: name; end `-` when no `}`
+// follows), `!at` for a malformed tail. A placeholder whose argument is
+// `stop` ends the walk.
+class Recorder final : public FmtHandler {
+ public:
+  std::string out;
+  void on_text(Str run) override { out += "\"" + std::string(run.data(), run.size()) + "\""; }
+  bool on_placeholder(const FmtPlaceholder& p) override {
+    static constexpr char kKinds[] = {'n', 'i', 'a'};
+    out += std::string("<") + kKinds[static_cast<int>(p.arg)] + ":" + std::string(p.text.data(), p.text.size());
+    if (p.arg == FmtPlaceholder::Arg::Index) out += "=" + std::to_string(p.index);
+    out += "|" + std::string(p.options.data(), p.options.size()) + "|" +
+           (p.end == Str::npos ? std::string("-") : std::to_string(p.end)) + ">";
+    return p.text != "stop";
+  }
+  void on_malformed(std::size_t at) override { out += "!" + std::to_string(at); }
+};
+
+TEST(FmtWalk, Pieces) {
+  struct Case {
+    std::string_view in, events;
+  };
+  constexpr Case kCases[] = {
+      {"", ""},
+      {"invalid header", R"("invalid header")"},
+      {"a {{b}} } c", R"("a {{b}} } c")"},
+      {"{}", "<n:||1>"},
+      {"{:?}{}", "<n:|:?|3><n:||5>"},
+      {"x {0} y", R"("x "<i:0=0||4>" y")"},
+      {"{007:?}", "<i:007=7|:?|6>"},
+      {"{0:>8.3?}", "<i:0=0|:>8.3?|8>"},
+      {"{1:#x} {a:e}", R"(<i:1=1|:#x|5>" "<a:a|:e|11>)"},
+      {"{r#type}", "<a:r#type||7>"},
+      {"{type:x?}", "<a:type|:x?|8>"},
+      {"{_}{_0}", "<a:_||2><a:_0||6>"},
+      {"{{{0}}}", R"("{{"<i:0=0||4>"}}")"},
+      {"{4294967295}", "<i:4294967295=4294967295||11>"},
+      // A `}` as fill closes the placeholder early; the rest is text.
+      {"{a:}<5}", R"(<a:a|:|3>"<5}")"},
+      // A `{` in the options: the walk reads on from the argument.
+      {"{a:{<5}", R"(<a:a|:{<5|6>":"<n:|<5|6>)"},
+      {"{x:{y}}", R"(<a:x|:{y|5>":"<a:y||5>"}")"},
+      // No `}` follows: the placeholder has no end, the walk goes on.
+      {"{a", "<a:a||->"},
+      {"{a b {c", R"(<a:a| b {c|->" b "<a:c||->)"},
+      {"{a.b}", "<a:a|.b|4>"},
+      // Malformed tails.
+      {"abc {", R"("abc "!4)"},
+      {"{", "!0"},
+      {"{0} {4294967296}", R"(<i:0=0||2>" "!4)"},
+      {"{r#}", "!0"},
+      {"{a} {r#1}", R"(<a:a||2>" "!4)"},
+      {"{r#self}", "!0"},
+      {"{r#_} {x}", "!0"},
+      // The handler ends the walk.
+      {"a {stop} {b}", R"("a "<a:stop||7>)"},
+  };
+  for (const Case& c : kCases) {
+    Recorder r;
+    walk_format(c.in, r);
+    EXPECT_EQ(r.out, c.events) << c.in;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // take_int and take_ident
 
 TEST(FmtShorthand, TakeInt) {
@@ -125,7 +194,8 @@ TEST(FmtShorthand, TakeIdent) {
 }
 
 // ---------------------------------------------------------------------------
-// Shorthand expansion, through the model that runs it
+// The record of a format string, through the model that makes it and the
+// tokens written from it
 
 struct Model {
   Source src;
@@ -139,6 +209,22 @@ struct Model {
   }
   const Display& display() const { return *(**input).struct_item->attrs.display; }
   const Enum& enumeration() const { return *(**input).enum_item; }
+};
+
+// A display attribute as written out: the format literal and the arguments
+// after it.
+struct Written {
+  TokenStream tokens;
+  Token format;
+  TokenStream args;
+  Written(TextPool& pool, const Display& d) : tokens(pool), args(pool) {
+    display_to_tokens(tokens, d);
+    // `::core::write!(__formatter, #format #args)` or `__formatter.write_str(#format)`
+    const std::size_t at = d.needs_formatting ? 10 : 4;
+    format = tokens.toks[at];
+    args.append(TokenRange{tokens.toks.data() + at + 1, tokens.toks.data() + tokens.size() - 1});
+  }
+  std::string format_text() const { return std::string(args.text(format).data(), args.text(format).size()); }
 };
 
 std::string traits(const Display& d) {
@@ -222,8 +308,9 @@ TEST(FmtShorthand, Rewrites) {
     Model m(c.item);
     if (!m.input || !*m.input) continue;
     const Display& d = m.display();
-    EXPECT_EQ(d.args.text(d.format), c.format) << c.item;
-    EXPECT_EQ(loose(d.args), canon(c.args)) << c.item;
+    const Written w(m.src.pool(), d);
+    EXPECT_EQ(w.format_text(), c.format) << c.item;
+    EXPECT_EQ(loose(w.args), canon(c.args)) << c.item;
     EXPECT_EQ(d.needs_formatting, c.needs_formatting) << c.item;
     EXPECT_EQ(d.uses_as_display, c.uses_as_display) << c.item;
     EXPECT_EQ(traits(d), c.traits) << c.item;
@@ -234,7 +321,7 @@ TEST(FmtShorthand, Rewrites) {
 // literal; the tokens that were there keep theirs.
 TEST(FmtShorthand, AppendedTokensTakeTheLiteralSpan) {
   Model m(R"(#[error("{a} {0x}", x)] struct E { a: u8 })");
-  const Display& d = m.display();
+  const Written d(m.src.pool(), m.display());
   const std::string lit = R"("{a} {0x}")";
   EXPECT_EQ(m.src.text_of(d.format.span), lit);
   EXPECT_FALSE(d.format.verbatim());
@@ -261,22 +348,24 @@ TEST(FmtShorthand, EveryVariantExpandsAgainstItsOwnFields) {
   Model m(R"(#[error("{0} {x}")] enum E { A(u8), B { x: u8 }, #[error("{0:?}")] C(u8), #[error(transparent)] D(u8) })");
   const Enum& e = m.enumeration();
   ASSERT_EQ(e.variants.size(), 4u);
-  const Display& a = *e.variants[0].attrs.display;
-  EXPECT_EQ(a.args.text(a.format), R"("{_0} {x}")");
+  const Written a(m.src.pool(), *e.variants[0].attrs.display);
+  EXPECT_EQ(a.format_text(), R"("{_0} {x}")");
   EXPECT_EQ(loose(a.args), canon(", _0 = _0.as_display(), x = x"));
-  EXPECT_EQ(traits(a), "0 Display");
-  const Display& b = *e.variants[1].attrs.display;
-  EXPECT_EQ(b.args.text(b.format), R"("{0} {x}")");
+  EXPECT_EQ(traits(*e.variants[0].attrs.display), "0 Display");
+  const Written b(m.src.pool(), *e.variants[1].attrs.display);
+  EXPECT_EQ(b.format_text(), R"("{0} {x}")");
   EXPECT_EQ(loose(b.args), canon(", x = x.as_display()"));
-  EXPECT_EQ(traits(b), "0 Display");
-  const Display& c = *e.variants[2].attrs.display;
+  EXPECT_EQ(traits(*e.variants[1].attrs.display), "0 Display");
+  const Written c(m.src.pool(), *e.variants[2].attrs.display);
   EXPECT_EQ(loose(c.args), canon(", _0 = _0"));
-  EXPECT_EQ(traits(c), "0 Debug");
+  EXPECT_EQ(traits(*e.variants[2].attrs.display), "0 Debug");
   // The variant with its own transparent attribute still inherits the display.
   ASSERT_TRUE(e.variants[3].attrs.display);
-  // The enum's own display attribute stays as written.
-  EXPECT_EQ(e.attrs.display->args.text(e.attrs.display->format), R"("{0} {x}")");
-  EXPECT_TRUE(e.attrs.display->args.empty());
+  // The enum's own display attribute stays as written, with nothing recorded.
+  const Written own(m.src.pool(), *e.attrs.display);
+  EXPECT_EQ(own.format_text(), R"("{0} {x}")");
+  EXPECT_TRUE(own.args.empty());
+  EXPECT_FALSE(e.attrs.display->rewritten);
 }
 
 // A value that names a field is placed at the format string but resolves
@@ -289,7 +378,8 @@ TEST(FmtShorthand, FieldValuesResolveAtTheirBindings) {
   };
   {
     Model m(R"(#[error("{a} {b} {}", .a)] struct E { a: u8 })");
-    const TokenStream& args = m.display().args;
+    const Written w(m.src.pool(), m.display());
+    const TokenStream& args = w.args;
     ASSERT_EQ(loose(args), canon(", a, a = a.as_display(), b = b"));
     EXPECT_EQ(where(m, args.toks[1].span), "a @ a");            // `.a`, at its `a`
     EXPECT_EQ(where(m, args.toks[5].span), R"("{a} {b} {}" @ a)");  // `{a}`'s value
@@ -298,7 +388,8 @@ TEST(FmtShorthand, FieldValuesResolveAtTheirBindings) {
   {
     // A named field that reads like a positional binding's name.
     Model m(R"(#[error("{}", ._1x)] struct E { _1x: u8 })");
-    const TokenStream& args = m.display().args;
+    const Written w(m.src.pool(), m.display());
+    const TokenStream& args = w.args;
     ASSERT_EQ(loose(args), canon(", _1x"));
     EXPECT_TRUE(is_made(args.toks[1].span));  // at `._1x`, resolved at the field
     EXPECT_EQ(where(m, args.toks[1].span), "_1x @ _1x");
@@ -306,7 +397,8 @@ TEST(FmtShorthand, FieldValuesResolveAtTheirBindings) {
   {
     // Positional bindings are placed at the format string already.
     Model m(R"(#[error("{0} {}", .0)] struct E(u8);)");
-    const TokenStream& args = m.display().args;
+    const Written w(m.src.pool(), m.display());
+    const TokenStream& args = w.args;
     ASSERT_EQ(loose(args), canon(", _0, _0 = _0.as_display()"));
     EXPECT_EQ(where(m, args.toks[1].span), R"(0 @ "{0} {}")");
     EXPECT_EQ(where(m, args.toks[5].span), R"("{0} {}" @ "{0} {}")");
@@ -319,32 +411,32 @@ TEST(FmtShorthand, ExpandsAHandBuiltDisplay) {
   Display d;
   d.args = TokenStream(pool);
   d.format = d.args.make(Kind::Literal, R"("{0}{1}{first}")", Span{7});
-  Vec<Field> fields;
-  fields.resize(2);
-  fields[0].member.ident = "first";  // a literal lives as long as the test
-  fields[1].member.index = 1;
+  FieldsByMember fields(2);
+  fields.add("first", 0, kCallSite);
+  fields.add("", 1, kCallSite);
   SpanTable spans;
-  expand_shorthand(d, fields, spans);
-  EXPECT_EQ(d.args.text(d.format), R"("{0}{_1}{first}")");
-  EXPECT_EQ(loose(d.args), canon(", _1 = _1.as_display(), first = first.as_display()"));
-  for (const Token& t : d.args.toks) EXPECT_EQ(spans.location(t.span), Span{7});
+  record_format(d, fields, spans);
+  const Written w(pool, d);
+  EXPECT_EQ(w.format_text(), R"("{0}{_1}{first}")");
+  EXPECT_EQ(loose(w.args), canon(", _1 = _1.as_display(), first = first.as_display()"));
+  for (const Token& t : w.args.toks) EXPECT_EQ(spans.location(t.span), Span{7});
   EXPECT_EQ(traits(d), "0 Display, 1 Display");
 }
 
-// Shorthand expansion is linear in the text: ten times the text takes about
-// ten times as long (a quadratic pass would take a hundred times).
+// Recording a format string and writing it out is linear in the text: ten
+// times the text takes about ten times as long (a quadratic pass would take
+// a hundred times).
 TEST(FmtShorthand, LinearInTextLength) {
   TextPool names;
   auto fields_named = [&names](int n) {
-    Vec<Field> f;
-    f.resize(static_cast<std::size_t>(n));
+    FieldsByMember f(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
       const std::string name = "f" + std::to_string(i);
-      f[static_cast<std::size_t>(i)].member.ident = names.get(names.add(name), static_cast<std::uint32_t>(name.size()));
+      f.add(names.get(names.add(name), static_cast<std::uint32_t>(name.size())), 0, kCallSite);
     }
     return f;
   };
-  const Vec<Field> fields = fields_named(100);
+  const FieldsByMember fields = fields_named(100);
   // Distinct names (each appended), references to fields, and references
   // whose closing `}` is far away (only at the very end).
   auto text_of_size = [](std::size_t kb, int shape) {
@@ -365,11 +457,13 @@ TEST(FmtShorthand, LinearInTextLength) {
         d.args = TokenStream(pool);
         d.format = d.args.make(Kind::Literal, lit, kCallSite);
         SpanTable spans;
+        TokenStream out(pool);
         auto t0 = std::chrono::steady_clock::now();
-        expand_shorthand(d, fields, spans);
+        record_format(d, fields, spans);
+        display_to_tokens(out, d);
         auto t1 = std::chrono::steady_clock::now();
         best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-        EXPECT_FALSE(d.args.empty());
+        EXPECT_FALSE(d.fmt_args.empty());
       }
       return best;
     };
@@ -400,7 +494,7 @@ TEST(FmtDisplayTokens, WriteStrOrWriteMacro) {
     Model m(c.item);
     if (!m.input || !*m.input) continue;
     TokenStream out(m.src.pool());
-    m.display().to_tokens(out);
+    display_to_tokens(out, m.display());
     EXPECT_EQ(print(out), print(lex(c.tokens).tokens)) << c.item;
   }
 }
@@ -408,7 +502,7 @@ TEST(FmtDisplayTokens, WriteStrOrWriteMacro) {
 TEST(FmtDisplayTokens, SpansOfTheDisplayTokens) {
   Model m(R"(#[error("{}", x)] struct E;)");
   TokenStream out(m.src.pool());
-  m.display().to_tokens(out);
+  display_to_tokens(out, m.display());
   ASSERT_EQ(loose(out), canon(R"(::core::write!(__formatter, "{}", x))"));
   // `: : core : : write ! ( __formatter ,` then the literal and the arguments.
   for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(out.toks[i].span, kCallSite) << i;
@@ -419,7 +513,7 @@ TEST(FmtDisplayTokens, SpansOfTheDisplayTokens) {
 
   Model plain(R"(#[error("plain")] struct E;)");
   TokenStream p(plain.src.pool());
-  plain.display().to_tokens(p);
+  display_to_tokens(p, plain.display());
   ASSERT_EQ(p.size(), 6u);  // __formatter . write_str ( "plain" )
   for (std::size_t i : {0u, 1u, 2u, 3u, 5u}) EXPECT_EQ(p.toks[i].span, kCallSite) << i;
   EXPECT_EQ(plain.src.text_of(p.toks[4].span), R"("plain")");

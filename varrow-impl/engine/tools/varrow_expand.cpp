@@ -2,10 +2,12 @@
 //
 //   varrow-expand [FILE]          expand the one item in FILE (or stdin)
 //   varrow-expand --display [FILE]
-//                                 show each display attribute of the item as
-//                                 shorthand expansion left it: the format
-//                                 literal, the arguments, the two flags and
-//                                 the (field, trait) pairs
+//                                 show what the model recorded of each
+//                                 display attribute of the item: the format
+//                                 literal and the arguments as written out,
+//                                 the renamed placeholders, the explicitly
+//                                 named arguments, the two flags and the
+//                                 (field, trait) pairs
 //   varrow-expand --each FILE...  expand every struct, enum and union found
 //                                 in the files, through the C entry, and
 //                                 report parse failures (the corpus check)
@@ -74,20 +76,42 @@ int expand_one(const char* name, const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------
-// Display attributes after shorthand expansion.
+// Display attributes as the model recorded them.
 
-void print_display(const std::string& owner, const Display& d) {
+void print_display(const std::string& owner, const Display& d, TextPool& pool) {
   static constexpr const char* kTraits[] = {"Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
                                             "Pointer", "Binary",  "LowerExp", "UpperExp"};
-  std::string args = d.args.empty() ? "(none)" : str(print_pretty(d.args));
+  // `::core::write!(__formatter, #format #args)` or `__formatter.write_str(#format)`
+  TokenStream written(pool);
+  display_to_tokens(written, d);
+  const std::size_t at = d.needs_formatting ? 10 : 4;
+  TokenStream args(pool);
+  args.append(TokenRange{written.toks.data() + at + 1, written.toks.data() + written.size() - 1});
+  std::string args_text = args.empty() ? "(none)" : str(print_pretty(args));
+
+  std::string placeholders;
+  for (const FmtArg& a : d.fmt_args) {
+    placeholders += placeholders.empty() ? "" : "; ";
+    placeholders += "{" + str(d.value.view().substr(a.begin, a.end - a.begin)) + "} -> " + str(d.names[a.name]);
+    if (a.field != FmtArg::kNoField)
+      placeholders += " (field " + std::to_string(a.field) + ", " + kTraits[static_cast<std::size_t>(a.trait)] + ")";
+    if (a.passed) placeholders += a.as_display ? ", passed with as_display" : ", passed";
+  }
+  if (!d.rewritten) placeholders = "(the literal is written as it is)";
+  else if (placeholders.empty()) placeholders = "(none)";
+  std::string named;
+  for (std::uint32_t i = 0; i < d.explicit_names; ++i) named += (named.empty() ? "" : ", ") + str(d.names[i]);
+  if (named.empty()) named = "(none)";
   std::string traits;
   for (const FieldTrait& ft : d.field_traits)
     traits += (traits.empty() ? "(" : ", (") + std::to_string(ft.field) + ", " +
               kTraits[static_cast<std::size_t>(ft.trait)] + ")";
   if (traits.empty()) traits = "(none)";
-  std::printf("%s: %s\n  args: %s\n  needs_formatting: %s\n  uses_as_display: %s\n  field_traits: %s\n",
-              owner.c_str(), str(d.args.text(d.format)).c_str(), args.c_str(), d.needs_formatting ? "true" : "false",
-              d.uses_as_display ? "true" : "false", traits.c_str());
+  std::printf(
+      "%s: %s\n  args: %s\n  placeholders: %s\n  named arguments: %s\n  needs_formatting: %s\n"
+      "  uses_as_display: %s\n  field_traits: %s\n",
+      owner.c_str(), str(pool.text(written.toks[at])).c_str(), args_text.c_str(), placeholders.c_str(), named.c_str(),
+      d.needs_formatting ? "true" : "false", d.uses_as_display ? "true" : "false", traits.c_str());
 }
 
 int display_one(const char* name, const std::string& text) {
@@ -114,10 +138,11 @@ int display_one(const char* name, const std::string& text) {
   if (!*input) return report(input->error());
   const std::string item_name = str(lexed.tokens.text(*item->ident));
   if (const auto& s = (**input).struct_item) {
-    if (s->attrs.display) print_display(item_name, *s->attrs.display);
+    if (s->attrs.display) print_display(item_name, *s->attrs.display, *lexed.tokens.pool);
   } else {
     for (const Variant& v : (**input).enum_item->variants)
-      if (v.attrs.display) print_display(item_name + "::" + str(lexed.tokens.text(v.ident)), *v.attrs.display);
+      if (v.attrs.display)
+        print_display(item_name + "::" + str(lexed.tokens.text(v.ident)), *v.attrs.display, *lexed.tokens.pool);
   }
   return 0;
 }
