@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "messages.hpp"
+
 namespace varrow {
 
 namespace {
@@ -496,7 +498,7 @@ Status scan_expr(ParseStream& in) {
         break;
       }
     }
-    if (!hit) return in.error("unsupported expression");
+    if (!hit) return in.error(msg(Msg::UnsupportedExpression));
     switch (hit->act) {
       case Act::Goto:
         current = hit->next;
@@ -512,7 +514,7 @@ Status scan_expr(ParseStream& in) {
         break;
       case Act::Accept:
         if (scan.depth == 0) return Ok{};
-        return in.error("unsupported expression");
+        return in.error(msg(Msg::UnsupportedExpression));
     }
     // The tables have no idle cycle (checked above); this guards the loop.
     idle = in.pos() == before ? idle + 1 : 0;
