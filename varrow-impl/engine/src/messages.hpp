@@ -14,8 +14,15 @@
 //   end of input, expected X" at the end of a group, where X names what the
 //   grammar looked for ("identifier", "`,`", "one of: `struct`, `enum`,
 //   `union`"). ParseStream::expected and Lookahead::error build them in
-//   syntax.cpp. The two that the `#[error(...)]` attribute itself gives are
-//   listed in VARROW_COMPOSED_MESSAGES, so that tests and the README name them.
+//   syntax.cpp. Users meet the two that the `#[error(...)]` attribute gives,
+//   listed in VARROW_COMPOSED_MESSAGES so that tests and the README name
+//   them; the others are about items rustc refuses before any derive runs,
+//   and show in varrow-expand.
+// - The expression scanner's verdicts ("unsupported expression" in
+//   scan_expr.cpp, "expected path" from parse_expr_path in syntax.cpp, and the
+//   parser's expectations on the way). Only fmt's exact reading of named
+//   arguments asks the scanner, and on a failure it falls back to the lenient
+//   reading, so no user sees them.
 // - The lexer's messages (lexer.cpp). Only varrow-expand and the tests lex
 //   user text; inside the compiler the lexer reads the derive's own templates.
 // - The details of an internal error: the failed VARROW_CHECK (base.cpp),
@@ -38,10 +45,7 @@ namespace varrow {
   X(UnexpectedTokenInAttribute, "unexpected token in attribute")                                                    \
   X(ExpectedUnsuffixedInteger, "expected unsuffixed integer")                                                       \
   X(NumberTooLarge, "number too large to fit in target type")                                                       \
-  X(ExpectedPath, "expected path")                                                                                  \
   X(NestedTooDeeply, "item is nested too deeply for #[derive(Error)]")                                              \
-  /* scan_expr */                                                                                                   \
-  X(UnsupportedExpression, "unsupported expression")                                                                \
   /* attr */                                                                                                        \
   X(DuplicateSource, "duplicate #[source] attribute")                                                               \
   X(DuplicateBacktrace, "duplicate #[backtrace] attribute")                                                         \

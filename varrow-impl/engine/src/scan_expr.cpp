@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "messages.hpp"
-
 namespace varrow {
 
 namespace {
@@ -498,7 +496,7 @@ Status scan_expr(ParseStream& in) {
         break;
       }
     }
-    if (!hit) return in.error(msg(Msg::UnsupportedExpression));
+    if (!hit) return in.error("unsupported expression");
     switch (hit->act) {
       case Act::Goto:
         current = hit->next;
@@ -514,7 +512,7 @@ Status scan_expr(ParseStream& in) {
         break;
       case Act::Accept:
         if (scan.depth == 0) return Ok{};
-        return in.error(msg(Msg::UnsupportedExpression));
+        return in.error("unsupported expression");
     }
     // The tables have no idle cycle (checked above); this guards the loop.
     idle = in.pos() == before ? idle + 1 : 0;

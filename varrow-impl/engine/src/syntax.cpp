@@ -1130,7 +1130,7 @@ Expected<Path> parse_expr_path(ParseStream& in) {
     // A qualified path: parse it like a type path, then the rest expression-style.
     auto t = p.type(in, false, in.depth());
     if (!t) return t.error();
-    if ((*t)->kind != Type::Kind::Path) return error_spanning((*t)->tokens, msg(Msg::ExpectedPath));
+    if ((*t)->kind != Type::Kind::Path) return error_spanning((*t)->tokens, "expected path");
     return move((*t)->path);
   }
   return p.path(in, true, in.depth());
