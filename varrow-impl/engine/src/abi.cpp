@@ -529,9 +529,10 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     *out = w.release();
     return VARROW_OK;
   } catch (const std::bad_alloc&) {
-    return hand_over_message("varrow internal error: out of memory", VARROW_INTERNAL, out);
+    // The shell panics with "varrow internal error: " and this detail.
+    return hand_over_message("out of memory", VARROW_INTERNAL, out);
   } catch (...) {
-    return hand_over_message("varrow internal error: unexpected exception", VARROW_INTERNAL, out);
+    return hand_over_message("unexpected exception", VARROW_INTERNAL, out);
   }
 }
 
