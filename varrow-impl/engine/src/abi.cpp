@@ -7,6 +7,7 @@
 #include "abi.hpp"
 #include "expand.hpp"
 #include "lexer.hpp"
+#include "messages.hpp"
 #include "printer.hpp"
 #include "syntax.hpp"
 
@@ -519,7 +520,7 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
       encoder.discard();
       outcome = varrow::Outcome{};
       outcome.tokens = varrow::TokenStream(pool);
-      varrow::error_at(varrow::kCallSite, "varrow internal error: " + f.what).to_compile_error(outcome.tokens);
+      varrow::error_at(varrow::kCallSite, varrow::msg(varrow::Msg::InternalError, f.what)).to_compile_error(outcome.tokens);
     }
     // The rest of the answer refers to the input's text and span ids, not to
     // its tokens.
@@ -528,9 +529,10 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     *out = w.release();
     return VARROW_OK;
   } catch (const std::bad_alloc&) {
-    return hand_over_message("varrow internal error: out of memory", VARROW_INTERNAL, out);
+    // The shell panics with "varrow internal error: " and this detail.
+    return hand_over_message("out of memory", VARROW_INTERNAL, out);
   } catch (...) {
-    return hand_over_message("varrow internal error: unexpected exception", VARROW_INTERNAL, out);
+    return hand_over_message("unexpected exception", VARROW_INTERNAL, out);
   }
 }
 

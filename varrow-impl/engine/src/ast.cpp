@@ -1,6 +1,7 @@
 #include "ast.hpp"
 
 #include "fmt.hpp"
+#include "messages.hpp"
 #include "prop.hpp"
 
 namespace varrow {
@@ -118,7 +119,7 @@ Expected<Input> Input::from_parsed(const syntax::DeriveInput& item, SpanTable& s
     case syntax::DeriveInput::Kind::Union:
       break;
   }
-  return error_spanning(item.tokens, "union as errors are not supported");
+  return error_spanning(item.tokens, msg(Msg::UnionNotSupported));
 }
 
 }  // namespace varrow

@@ -1,6 +1,7 @@
 #include "attr.hpp"
 
 #include "bisect.hpp"
+#include "messages.hpp"
 
 namespace varrow {
 
@@ -34,11 +35,11 @@ Expected<Attrs> get(const Vec<syntax::Attribute>& attrs) {
       if (!r) return r.error();
       bool source = a.is(kw::source);
       const syntax::Attribute*& slot = source ? out.source : out.backtrace;
-      if (slot) return error_spanning(a.tokens, source ? "duplicate #[source] attribute" : "duplicate #[backtrace] attribute");
+      if (slot) return error_spanning(a.tokens, source ? msg(Msg::DuplicateSource) : msg(Msg::DuplicateBacktrace));
       slot = &a;
     } else if (a.is(kw::from)) {
       if (a.form != syntax::Attribute::Form::Path) continue;
-      if (out.from) return error_spanning(a.tokens, "duplicate #[from] attribute");
+      if (out.from) return error_spanning(a.tokens, msg(Msg::DuplicateFrom));
       out.from = &a;
     }
   }
@@ -61,14 +62,14 @@ Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) {
       d.args = move(*rest);
     }
     d.needs_formatting = !d.args.empty();
-    if (attrs.display) return error_spanning(attr.tokens, "only one #[error(...)] attribute is allowed");
+    if (attrs.display) return error_spanning(attr.tokens, msg(Msg::DuplicateDisplay));
     attrs.display = move(d);
     return Ok{};
   }
   if (la.peek_word(kw::transparent)) {
     Span span = in.next_seen()->span;
-    if (attrs.transparent) return error_spanning(attr.tokens, "duplicate #[error(transparent)] attribute");
-    if (!in.empty()) return in.error("unexpected token");
+    if (attrs.transparent) return error_spanning(attr.tokens, msg(Msg::DuplicateTransparent));
+    if (!in.empty()) return in.error(msg(Msg::UnexpectedToken));
     attrs.transparent = TransparentAttr{&attr, span};
     return Ok{};
   }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "generics.hpp"
+#include "messages.hpp"
 #include "prop.hpp"
 #include "quote.hpp"
 #include "span.hpp"
@@ -142,9 +143,9 @@ TokenStream derive(const syntax::DeriveInput& item, SpanTable& spans, Optional<E
     if (out) return move(*out);
     error = move(out.error());
   } catch (const InternalFault& f) {
-    error = error_spanning(item.tokens, "varrow internal error: " + f.what);
+    error = error_spanning(item.tokens, msg(Msg::InternalError, f.what));
   } catch (const std::bad_alloc&) {
-    error = error_spanning(item.tokens, "varrow internal error: out of memory");
+    error = error_spanning(item.tokens, msg(Msg::InternalError, "out of memory"));
   }
   if (error_out) *error_out = error;
   if (sink) sink->discard();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "messages.hpp"
+
 namespace varrow {
 
 // ---------------------------------------------------------------------------
@@ -497,9 +499,9 @@ Expected<const Token*> ParseStream::parse_lit_str() {
 Expected<ParseStream::Index> ParseStream::parse_index() {
   if (!peek_lit_kind(LitKind::Int)) return expected("integer literal");
   const Token* t = next_seen();
-  if (!lit_suffix(text(t)).empty()) return error_at(t->span, "expected unsuffixed integer");
+  if (!lit_suffix(text(t)).empty()) return error_at(t->span, msg(Msg::ExpectedUnsuffixedInteger));
   auto v = lit_int_value(text(t));
-  if (!v || *v > UINT32_MAX) return error_at(t->span, "number too large to fit in target type");
+  if (!v || *v > UINT32_MAX) return error_at(t->span, msg(Msg::NumberTooLarge));
   return Index{static_cast<std::uint32_t>(*v), t->span};
 }
 
@@ -514,7 +516,7 @@ Expected<ParseStream> ParseStream::parse_group(Optional<Delimiter> d, const Toke
       case Delimiter::None: return expected("invisible group");
     }
   }
-  if (depth_ + 1 > kMaxDepth) return error_at(t->span, "item is nested too deeply for #[derive(Error)]");
+  if (depth_ + 1 > kMaxDepth) return error_at(t->span, msg(Msg::NestedTooDeeply));
   next_seen();
   if (group) *group = t;
   return nested(t + 1, t + t->skip(), close_span(t));
@@ -565,11 +567,11 @@ namespace syntax {
 Status Attribute::require_path_only() const {
   switch (form) {
     case Form::Path: return Ok{};
-    case Form::List: return error_at(open_span(list), "unexpected token in attribute");
-    case Form::NameValue: return error_at(eq->span, "unexpected token in attribute");
+    case Form::List: return error_at(open_span(list), msg(Msg::UnexpectedTokenInAttribute));
+    case Form::NameValue: return error_at(eq->span, msg(Msg::UnexpectedTokenInAttribute));
     case Form::Other: break;
   }
-  return error_spanning(path.empty() ? tokens : TokenRange{path.end, tokens.end - 1}, "unexpected token in attribute");
+  return error_spanning(path.empty() ? tokens : TokenRange{path.end, tokens.end - 1}, msg(Msg::UnexpectedTokenInAttribute));
 }
 
 String Attribute::path_text() const {
@@ -586,12 +588,12 @@ Expected<ParseStream> Attribute::list_args() const {
     case Form::List:
       return ParseStream(pool, list + 1, list + list->skip(), close_span(list), 1);
     case Form::NameValue:
-      return error_at(eq->span, cat({"expected parentheses: #[", path_text(), "(...)]"}));
+      return error_at(eq->span, msg(Msg::ExpectedParentheses, path_text()));
     case Form::Path:
     case Form::Other:
       break;
   }
-  return error_spanning(path, cat({"expected attribute arguments in parentheses: #[", path_text(), "(...)]"}));
+  return error_spanning(path, msg(Msg::ExpectedArguments, path_text()));
 }
 
 namespace {
@@ -679,7 +681,7 @@ const Token* Path::as_ident() const {
 
 namespace {
 
-Error too_deep(const ParseStream& in) { return in.error("item is nested too deeply for #[derive(Error)]"); }
+Error too_deep(const ParseStream& in) { return in.error(msg(Msg::NestedTooDeeply)); }
 
 bool gt_is_arrow(const Token* prev, const Token* t) {
   return t->is_punct('>') && prev && (prev->is_punct('-') || prev->is_punct('=')) && prev->joint();
@@ -1417,8 +1419,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
   } else if (in.peek_word("union") && in.peek_any_ident(1)) {
     item.kind = DeriveInput::Kind::Union;
   } else {
-    if (in.empty()) return in.expected("one of: `struct`, `enum`, `union`");
-    return in.error("expected one of: `struct`, `enum`, `union`");
+    return in.expected("one of: `struct`, `enum`, `union`");
   }
   in.next_seen();
   auto id = in.parse_any_ident();
@@ -1460,7 +1461,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
       return in.expected(item.kind == DeriveInput::Kind::Struct ? "`where`, `{`, `(`, or `;`" : "`{`");
     }
   }
-  if (!in.empty()) return in.error("unexpected token");
+  if (!in.empty()) return in.error(msg(Msg::UnexpectedToken));
   return item;
 }
 

@@ -1,6 +1,7 @@
 #include "valid.hpp"
 
 
+#include "messages.hpp"
 #include "printer.hpp"
 #include "prop.hpp"
 
@@ -8,7 +9,7 @@ namespace varrow {
 
 namespace {
 
-Error at(const syntax::Attribute& attr, const char* message) { return error_spanning(attr.tokens, message); }
+Error at(const syntax::Attribute& attr, Str message) { return error_spanning(attr.tokens, message); }
 
 // The checks shared by a struct and a variant. `whole` is what the
 // exactly-one-field error spans for a variant; a struct points at the
@@ -18,13 +19,13 @@ Status validate_fields(const TextPool& pool, const Attrs& attrs, const Vec<Field
   if (auto ok = check_non_field_attrs(attrs); !ok) return ok;
   if (attrs.transparent) {
     if (fields.size() != 1) {
-      const char* message = "#[error(transparent)] requires exactly one field";
+      const Str message = msg(Msg::TransparentNeedsOneField);
       return whole ? error_spanning(whole->tokens, message) : at(*attrs.transparent->attr, message);
     }
     for (const Field& f : fields) {
       if (!f.attrs.source) continue;
-      return at(*f.attrs.source, whole ? "transparent variant can't contain #[source]"
-                                       : "transparent error struct can't contain #[source]");
+      return at(*f.attrs.source, whole ? msg(Msg::TransparentVariantSource)
+                                       : msg(Msg::TransparentStructSource));
     }
   }
   if (auto ok = check_field_attrs(pool, fields); !ok) return ok;
@@ -99,7 +100,7 @@ Status validate(const Enum& e) {
   for (const Variant& v : e.variants) {
     if (auto ok = validate(*e.pool, v); !ok) return ok;
     if (has_display && !v.attrs.display && !v.attrs.transparent)
-      return error_spanning(v.syntax->tokens, "missing #[error(\"...\")] display attribute");
+      return error_spanning(v.syntax->tokens, msg(Msg::MissingDisplay));
   }
   NameSet from_types;
   for (const Variant& v : e.variants) {
@@ -107,7 +108,7 @@ Status validate(const Enum& e) {
     if (!from) continue;
     if (!from_types.insert(print(e.pool, from->ty->tokens)))
       return error_spanning(from->syntax->tokens,
-                            "cannot derive From because another variant has the same source type");
+                            msg(Msg::FromSameType));
   }
   return Ok{};
 }
@@ -115,17 +116,17 @@ Status validate(const Enum& e) {
 Status validate(const Field& f) {
   if (f.attrs.display)
     return at(*f.attrs.display->attr,
-              "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
+              msg(Msg::DisplayNotExpectedHere));
   return Ok{};
 }
 
 Status check_non_field_attrs(const Attrs& attrs) {
-  if (attrs.from) return at(*attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
-  if (attrs.source) return at(*attrs.source, "not expected here; the #[source] attribute belongs on a specific field");
+  if (attrs.from) return at(*attrs.from, msg(Msg::FromNotExpectedHere));
+  if (attrs.source) return at(*attrs.source, msg(Msg::SourceNotExpectedHere));
   if (attrs.backtrace)
-    return at(*attrs.backtrace, "not expected here; the #[backtrace] attribute belongs on a specific field");
+    return at(*attrs.backtrace, msg(Msg::BacktraceNotExpectedHere));
   if (attrs.display && attrs.transparent)
-    return at(*attrs.display->attr, "cannot have both #[error(transparent)] and a display attribute");
+    return at(*attrs.display->attr, msg(Msg::TransparentWithDisplay));
   return Ok{};
 }
 
@@ -136,35 +137,34 @@ Status check_field_attrs(const TextPool& pool, const Vec<Field>& fields) {
   bool has_backtrace = false;
   for (const Field& f : fields) {
     if (f.attrs.from) {
-      if (from) return at(*f.attrs.from, "duplicate #[from] attribute");
+      if (from) return at(*f.attrs.from, msg(Msg::DuplicateFrom));
       from = &f;
     }
     if (f.attrs.source) {
-      if (source) return at(*f.attrs.source, "duplicate #[source] attribute");
+      if (source) return at(*f.attrs.source, msg(Msg::DuplicateSource));
       source = &f;
     }
     if (f.attrs.backtrace) {
-      if (backtrace) return at(*f.attrs.backtrace, "duplicate #[backtrace] attribute");
+      if (backtrace) return at(*f.attrs.backtrace, msg(Msg::DuplicateBacktrace));
       backtrace = &f;
       has_backtrace = true;
     }
     if (f.attrs.transparent)
       return at(*f.attrs.transparent->attr,
-                "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
+                msg(Msg::TransparentOnField));
     if (f.backtrace_type) has_backtrace = true;
   }
   if (from && source && !same_member(from->member, source->member))
-    return at(*from->attrs.from, "#[from] is only supported on the source field, not any other field");
+    return at(*from->attrs.from, msg(Msg::FromNotOnSource));
   if (from) {
     std::size_t max_fields = backtrace ? (same_member(backtrace->member, from->member) ? 1 : 2)
                                        : (has_backtrace ? 2 : 1);
     if (fields.size() > max_fields)
-      return at(*from->attrs.from, "deriving From requires no fields other than source and backtrace");
+      return at(*from->attrs.from, msg(Msg::FromWithOtherFields));
   }
   if (const Field* src = source ? source : from; src && contains_non_static_lifetime(pool, *src->ty))
     return error_spanning(src->ty->tokens,
-                          "non-static lifetimes are not allowed in the source of an error, because "
-                          "std::error::Error requires the source is dyn Error + 'static");
+                          msg(Msg::NonStaticSource));
   return Ok{};
 }
 

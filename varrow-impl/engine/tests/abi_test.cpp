@@ -196,7 +196,7 @@ TEST(Abi, DeepNestingIsRefusedCleanly) {
   varrow_free(out);
   ASSERT_TRUE(tokens);
   const std::string printed = str(print(*tokens));
-  EXPECT_NE(printed.find("nested too deeply"), std::string::npos) << printed.substr(0, 200);
+  EXPECT_NE(printed.find(str(msg(Msg::NestedTooDeeply))), std::string::npos) << printed.substr(0, 200);
 }
 
 // The C entry encodes each implementation as soon as it is made; the bytes

@@ -7,6 +7,7 @@
 namespace varrow {
 namespace {
 
+using test::said;
 using test::Source;
 
 using test::Model;
@@ -68,18 +69,20 @@ TEST(Model, EnumHandsDownDisplayAndTransparent) {
 
 TEST(Model, ErrorsComeInSourceOrder) {
   struct Case {
-    std::string_view text, message, at;
+    std::string_view text;
+    std::string message;
+    std::string_view at;
   };
-  constexpr Case kCases[] = {
-      {"union U { a: u8 }", "union as errors are not supported", "union U { a: u8 }"},
-      {"#[doc = \"d\"] union U { #[error] a: u8 }", "union as errors are not supported",
+  const Case kCases[] = {
+      {"union U { a: u8 }", said(Msg::UnionNotSupported), "union U { a: u8 }"},
+      {"#[doc = \"d\"] union U { #[error] a: u8 }", said(Msg::UnionNotSupported),
        "#[doc = \"d\"] union U { #[error] a: u8 }"},
       {"#[error] struct S { #[source] #[source] a: u8 }",
-       "expected attribute arguments in parentheses: #[error(...)]", "error"},
-      {"struct S { #[from(x)] #[from] a: u8, #[source] #[source] b: u8 }", "duplicate #[source] attribute",
+       said(Msg::ExpectedArguments), "error"},
+      {"struct S { #[from(x)] #[from] a: u8, #[source] #[source] b: u8 }", said(Msg::DuplicateSource),
        "#[source]"},
-      {"enum E { #[error(1)] A { #[source(x)] a: u8 }, B }", "expected string literal or `transparent`", "1"},
-      {"enum E { A { #[source(x)] a: u8 }, #[error] B }", "unexpected token in attribute", "("},
+      {"enum E { #[error(1)] A { #[source(x)] a: u8 }, B }", said(Msg::ExpectedFormatOrTransparent), "1"},
+      {"enum E { A { #[source(x)] a: u8 }, #[error] B }", said(Msg::UnexpectedTokenInAttribute), "("},
   };
   for (const Case& c : kCases) {
     Model m(c.text, false);

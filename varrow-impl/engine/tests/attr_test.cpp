@@ -9,6 +9,7 @@ namespace {
 
 using test::canon;
 using test::loose;
+using test::said;
 using test::Source;
 
 struct Got {
@@ -23,30 +24,32 @@ struct Got {
 };
 
 struct Bad {
-  std::string_view attrs, message, at;
+  std::string_view attrs;
+  std::string message;
+  std::string_view at;
 };
-constexpr Bad kBad[] = {
-    {"#[source(x)]", "unexpected token in attribute", "("},
-    {"#[source = 1]", "unexpected token in attribute", "="},
-    {"#[backtrace(x)]", "unexpected token in attribute", "("},
-    {"#[backtrace = \"x\"]", "unexpected token in attribute", "="},
-    {"#[source] #[source]", "duplicate #[source] attribute", "#[source]"},
-    {"#[source] #[source(x)]", "unexpected token in attribute", "("},
-    {"#[backtrace] #[doc = \"x\"] #[backtrace]", "duplicate #[backtrace] attribute", "#[backtrace]"},
-    {"#[from] #[from]", "duplicate #[from] attribute", "#[from]"},
-    {"#[error(transparent)] #[error(transparent)]", "duplicate #[error(transparent)] attribute",
+const Bad kBad[] = {
+    {"#[source(x)]", said(Msg::UnexpectedTokenInAttribute), "("},
+    {"#[source = 1]", said(Msg::UnexpectedTokenInAttribute), "="},
+    {"#[backtrace(x)]", said(Msg::UnexpectedTokenInAttribute), "("},
+    {"#[backtrace = \"x\"]", said(Msg::UnexpectedTokenInAttribute), "="},
+    {"#[source] #[source]", said(Msg::DuplicateSource), "#[source]"},
+    {"#[source] #[source(x)]", said(Msg::UnexpectedTokenInAttribute), "("},
+    {"#[backtrace] #[doc = \"x\"] #[backtrace]", said(Msg::DuplicateBacktrace), "#[backtrace]"},
+    {"#[from] #[from]", said(Msg::DuplicateFrom), "#[from]"},
+    {"#[error(transparent)] #[error(transparent)]", said(Msg::DuplicateTransparent),
      "#[error(transparent)]"},
-    {"#[error(\"a\")] #[error(\"b\")]", "only one #[error(...)] attribute is allowed", "#[error(\"b\")]"},
-    {"#[error(\"a\")] #[error(42)]", "expected string literal or `transparent`", "42"},
-    {"#[error]", "expected attribute arguments in parentheses: #[error(...)]", "error"},
-    {"#[error = \"x\"]", "expected parentheses: #[error(...)]", "="},
-    {"#[error(42)]", "expected string literal or `transparent`", "42"},
-    {"#[error(x)]", "expected string literal or `transparent`", "x"},
-    {"#[error()]", "unexpected end of input, expected string literal or `transparent`", ")"},
-    {"#[error(transparent, x)]", "unexpected token", ","},
-    {"#[error(transparent x)]", "unexpected token", "x"},
-    {"#[error(\"{}\", .0u8)]", "expected unsuffixed integer", "0u8"},
-    {"#[error(\"{}\", f(.1u32))]", "expected unsuffixed integer", "1u32"},
+    {"#[error(\"a\")] #[error(\"b\")]", said(Msg::DuplicateDisplay), "#[error(\"b\")]"},
+    {"#[error(\"a\")] #[error(42)]", said(Msg::ExpectedFormatOrTransparent), "42"},
+    {"#[error]", said(Msg::ExpectedArguments), "error"},
+    {"#[error = \"x\"]", said(Msg::ExpectedParentheses), "="},
+    {"#[error(42)]", said(Msg::ExpectedFormatOrTransparent), "42"},
+    {"#[error(x)]", said(Msg::ExpectedFormatOrTransparent), "x"},
+    {"#[error()]", said(Msg::EndExpectedFormatOrTransparent), ")"},
+    {"#[error(transparent, x)]", said(Msg::UnexpectedToken), ","},
+    {"#[error(transparent x)]", said(Msg::UnexpectedToken), "x"},
+    {"#[error(\"{}\", .0u8)]", said(Msg::ExpectedUnsuffixedInteger), "0u8"},
+    {"#[error(\"{}\", f(.1u32))]", said(Msg::ExpectedUnsuffixedInteger), "1u32"},
 };
 
 TEST(Attr, Errors) {

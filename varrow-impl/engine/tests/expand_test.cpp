@@ -11,6 +11,7 @@ namespace {
 
 using test::canon;
 using test::loose;
+using test::said;
 using test::Source;
 
 constexpr std::string_view kAttrs = "#[allow(unused_qualifications)] #[automatically_derived]";
@@ -29,17 +30,19 @@ std::string fallback_for(std::string_view header_generics, std::string_view ty, 
 
 TEST(Expand, FallbackFollowsTheOneError) {
   struct Case {
-    std::string_view item, message, expected_impls;
+    std::string_view item;
+    std::string message;
+    std::string_view expected_impls;
   };
   const std::string unit = fallback_for("", "E", "", "");
   const std::string generic = fallback_for("<T: Clone>", "E<T>", "", "");
   const std::string where = fallback_for("<T>", "E<T>", "T: Copy,", "where T: Copy");
   const std::string union_ = fallback_for("<'a>", "U<'a>", "", "");
   const Case kCases[] = {
-      {"#[error] struct E;", "expected attribute arguments in parentheses: #[error(...)]", unit},
-      {"enum E<T: Clone> { #[source = 1] A }", "unexpected token in attribute", generic},
-      {"struct E<T> where T: Copy { #[from] #[from] a: T }", "duplicate #[from] attribute", where},
-      {"union U<'a> { a: &'a u8 }", "union as errors are not supported", union_},
+      {"#[error] struct E;", said(Msg::ExpectedArguments), unit},
+      {"enum E<T: Clone> { #[source = 1] A }", said(Msg::UnexpectedTokenInAttribute), generic},
+      {"struct E<T> where T: Copy { #[from] #[from] a: T }", said(Msg::DuplicateFrom), where},
+      {"union U<'a> { a: &'a u8 }", said(Msg::UnionNotSupported), union_},
   };
   for (const Case& c : kCases) {
     Source src(c.item);
@@ -62,11 +65,12 @@ TEST(Expand, UnparsableItemGetsTheErrorAlone) {
 
 TEST(Expand, InternalFaultsBecomeOneErrorAndTheFallback) {
   struct Case {
-    std::string_view item, message_start;
+    std::string_view item;
+    std::string message_start;
   };
-  constexpr Case kCases[] = {
-      {"struct VarrowInjectFault;", "varrow internal error: expand.cpp:"},
-      {"enum VarrowInjectOutOfMemory { A }", "varrow internal error: out of memory"},
+  const Case kCases[] = {
+      {"struct VarrowInjectFault;", str(msg(Msg::InternalError, "expand.cpp:"))},
+      {"enum VarrowInjectOutOfMemory { A }", str(msg(Msg::InternalError, "out of memory"))},
   };
   for (const Case& c : kCases) {
     Source src(c.item);
@@ -189,7 +193,7 @@ TEST(Expand, ExtremeItems) {
   test::Source d(deep);
   Outcome od = run_derive(d.tokens());
   ASSERT_TRUE(od.error);
-  EXPECT_EQ(od.error->message, "item is nested too deeply for #[derive(Error)]");
+  EXPECT_EQ(od.error->message, msg(Msg::NestedTooDeeply));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace {
 
 using test::canon;
 using test::loose;
+using test::said;
 using test::Source;
 
 // Items the compiler accepts must parse; each row is one shape seen in real code.
@@ -85,11 +86,13 @@ TEST(Syntax, SeesThroughInvisibleGroups) {
 }
 
 struct Rejected {
-  std::string_view text, message, at;
+  std::string_view text;
+  std::string message;
+  std::string_view at;
 };
-constexpr Rejected kRejected[] = {
+const Rejected kRejected[] = {
     {"fn f() {}", "expected one of: `struct`, `enum`, `union`", "fn"},
-    {"struct S; struct T;", "unexpected token", "struct"},
+    {"struct S; struct T;", said(Msg::UnexpectedToken), "struct"},
     {"struct S", "unexpected end of input, expected `where`, `{`, `(`, or `;`", "<call site>"},
     {"enum E { A B }", "expected `,`", "B"},
 };
@@ -112,7 +115,7 @@ TEST(Syntax, DeepNestingIsAnErrorNotACrash) {
   Source src("struct S(" + ty + ");");
   auto item = syntax::parse_derive_input(src.tokens());
   ASSERT_FALSE(item);
-  EXPECT_EQ(item.error().message, "item is nested too deeply for #[derive(Error)]");
+  EXPECT_EQ(item.error().message, msg(Msg::NestedTooDeeply));
 
   std::string refs(5000, '&');
   Source src2("struct S(" + refs + "u8);");

@@ -12,6 +12,7 @@
 #include "ast.hpp"
 #include "expand.hpp"
 #include "lexer.hpp"
+#include "messages.hpp"
 #include "printer.hpp"
 #include "std_bridge.hpp"
 #include "syntax.hpp"
@@ -137,6 +138,13 @@ struct Model {
   const Struct& s() const { return *(**input).struct_item; }
   const Enum& e() const { return *(**input).enum_item; }
 };
+
+// A message as the derive prints it: a `{attr}` in it is `error`, the one
+// attribute whose arguments the derive reads.
+inline std::string said(Msg id) {
+  const Str text = msg(id);
+  return text.find('{') == Str::npos ? str(text) : str(msg(id, kw::error));
+}
 
 // The loose printed form of some Rust text.
 inline std::string canon(std::string_view text) {

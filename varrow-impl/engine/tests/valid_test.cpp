@@ -13,33 +13,11 @@
 namespace varrow {
 namespace {
 
+using test::said;
 using test::Source;
 
-// The messages of validation, as the user reads them.
-namespace msg {
-constexpr std::string_view from_here = "not expected here; the #[from] attribute belongs on a specific field";
-constexpr std::string_view source_here = "not expected here; the #[source] attribute belongs on a specific field";
-constexpr std::string_view backtrace_here =
-    "not expected here; the #[backtrace] attribute belongs on a specific field";
-constexpr std::string_view both = "cannot have both #[error(transparent)] and a display attribute";
-constexpr std::string_view one_field = "#[error(transparent)] requires exactly one field";
-constexpr std::string_view struct_source = "transparent error struct can't contain #[source]";
-constexpr std::string_view variant_source = "transparent variant can't contain #[source]";
-constexpr std::string_view missing = "missing #[error(\"...\")] display attribute";
-constexpr std::string_view same_from = "cannot derive From because another variant has the same source type";
-constexpr std::string_view dup_from = "duplicate #[from] attribute";
-constexpr std::string_view dup_source = "duplicate #[source] attribute";
-constexpr std::string_view dup_backtrace = "duplicate #[backtrace] attribute";
-constexpr std::string_view on_field =
-    "#[error(transparent)] needs to go outside the enum or struct, not on an individual field";
-constexpr std::string_view from_not_source = "#[from] is only supported on the source field, not any other field";
-constexpr std::string_view from_fields = "deriving From requires no fields other than source and backtrace";
-constexpr std::string_view lifetime =
-    "non-static lifetimes are not allowed in the source of an error, because std::error::Error requires the "
-    "source is dyn Error + 'static";
-constexpr std::string_view display_on_field =
-    "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant";
-}  // namespace msg
+// The messages by id, without `Msg::`.
+using enum Msg;
 
 // What validation says about an item that builds: no message, or the
 // message and the source text its error spans.
@@ -60,65 +38,67 @@ Verdict check(std::string_view text) {
 }
 
 struct Case {
-  std::string_view item, message, at;
+  std::string_view item;
+  Msg message;
+  std::string_view at;
 };
 
 void expect_all(std::span<const Case> cases) {
   for (const Case& c : cases) {
     Verdict v = check(c.item);
-    EXPECT_EQ(v.message, c.message) << c.item;
+    EXPECT_EQ(v.message, said(c.message)) << c.item;
     EXPECT_EQ(v.at, c.at) << c.item;
   }
 }
 
 TEST(Validate, AttributesThatBelongOnAField) {
   constexpr Case kCases[] = {
-      {"#[error(\"x\")] #[from] struct S(E);", msg::from_here, "#[from]"},
-      {"#[source] struct S { a: E }", msg::source_here, "#[source]"},
-      {"#[backtrace] struct S;", msg::backtrace_here, "#[backtrace]"},
+      {"#[error(\"x\")] #[from] struct S(E);", FromNotExpectedHere, "#[from]"},
+      {"#[source] struct S { a: E }", SourceNotExpectedHere, "#[source]"},
+      {"#[backtrace] struct S;", BacktraceNotExpectedHere, "#[backtrace]"},
       // Checked in the order from, source, backtrace, whatever the order written.
-      {"#[backtrace] #[source] #[from] struct S;", msg::from_here, "#[from]"},
-      {"#[backtrace] #[source] struct S;", msg::source_here, "#[source]"},
-      {"#[from] enum E { #[error(\"a\")] A }", msg::from_here, "#[from]"},
-      {"enum E { #[error(\"a\")] A, #[error(\"b\")] #[backtrace] B(E) }", msg::backtrace_here, "#[backtrace]"},
-      {"enum E { #[error(\"a\")] #[source] A(E) }", msg::source_here, "#[source]"},
+      {"#[backtrace] #[source] #[from] struct S;", FromNotExpectedHere, "#[from]"},
+      {"#[backtrace] #[source] struct S;", SourceNotExpectedHere, "#[source]"},
+      {"#[from] enum E { #[error(\"a\")] A }", FromNotExpectedHere, "#[from]"},
+      {"enum E { #[error(\"a\")] A, #[error(\"b\")] #[backtrace] B(E) }", BacktraceNotExpectedHere, "#[backtrace]"},
+      {"enum E { #[error(\"a\")] #[source] A(E) }", SourceNotExpectedHere, "#[source]"},
   };
   expect_all(kCases);
 }
 
 TEST(Validate, TransparentShapes) {
   constexpr Case kCases[] = {
-      {"#[error(transparent)] #[error(\"x\")] struct S(E);", msg::both, "#[error(\"x\")]"},
-      {"#[error(\"x\")] #[error(transparent)] enum E { A(X) }", msg::both, "#[error(\"x\")]"},
-      {"enum E { #[error(transparent)] #[error(\"v {0}\")] A(X) }", msg::both, "#[error(\"v {0}\")]"},
+      {"#[error(transparent)] #[error(\"x\")] struct S(E);", TransparentWithDisplay, "#[error(\"x\")]"},
+      {"#[error(\"x\")] #[error(transparent)] enum E { A(X) }", TransparentWithDisplay, "#[error(\"x\")]"},
+      {"enum E { #[error(transparent)] #[error(\"v {0}\")] A(X) }", TransparentWithDisplay, "#[error(\"v {0}\")]"},
       // A transparent variant also carries the enum's display attribute.
-      {"#[error(\"e\")] enum E { #[error(transparent)] A(X) }", msg::both, "#[error(\"e\")]"},
-      {"#[error(transparent)] struct S;", msg::one_field, "#[error(transparent)]"},
-      {"#[error(transparent)] struct S {}", msg::one_field, "#[error(transparent)]"},
-      {"#[error(transparent)] struct S();", msg::one_field, "#[error(transparent)]"},
-      {"#[doc = \"d\"] #[error(transparent)] struct S(A, B);", msg::one_field, "#[error(transparent)]"},
-      {"#[error(transparent)] struct S { a: A, b: B }", msg::one_field, "#[error(transparent)]"},
-      {"#[error(transparent)] struct S(#[source] E);", msg::struct_source, "#[source]"},
-      {"#[error(transparent)] struct S { #[from] #[source] a: E }", msg::struct_source, "#[source]"},
+      {"#[error(\"e\")] enum E { #[error(transparent)] A(X) }", TransparentWithDisplay, "#[error(\"e\")]"},
+      {"#[error(transparent)] struct S;", TransparentNeedsOneField, "#[error(transparent)]"},
+      {"#[error(transparent)] struct S {}", TransparentNeedsOneField, "#[error(transparent)]"},
+      {"#[error(transparent)] struct S();", TransparentNeedsOneField, "#[error(transparent)]"},
+      {"#[doc = \"d\"] #[error(transparent)] struct S(A, B);", TransparentNeedsOneField, "#[error(transparent)]"},
+      {"#[error(transparent)] struct S { a: A, b: B }", TransparentNeedsOneField, "#[error(transparent)]"},
+      {"#[error(transparent)] struct S(#[source] E);", TransparentStructSource, "#[source]"},
+      {"#[error(transparent)] struct S { #[from] #[source] a: E }", TransparentStructSource, "#[source]"},
       // A variant's error spans the whole variant: attributes, fields, discriminant.
-      {"enum E { #[doc = \"d\"] #[error(transparent)] A(X, Y) = 1, #[error(\"b\")] B }", msg::one_field,
+      {"enum E { #[doc = \"d\"] #[error(transparent)] A(X, Y) = 1, #[error(\"b\")] B }", TransparentNeedsOneField,
        "#[doc = \"d\"] #[error(transparent)] A(X, Y) = 1"},
-      {"enum E { #[error(transparent)] A }", msg::one_field, "#[error(transparent)] A"},
-      {"enum E { #[error(transparent)] A {} }", msg::one_field, "#[error(transparent)] A {}"},
-      {"#[error(transparent)] enum E { A(X), B }", msg::one_field, "B"},
-      {"#[error(transparent)] enum E { A(X), #[error(\"b\")] B, C { x: X, y: Y } }", msg::one_field,
+      {"enum E { #[error(transparent)] A }", TransparentNeedsOneField, "#[error(transparent)] A"},
+      {"enum E { #[error(transparent)] A {} }", TransparentNeedsOneField, "#[error(transparent)] A {}"},
+      {"#[error(transparent)] enum E { A(X), B }", TransparentNeedsOneField, "B"},
+      {"#[error(transparent)] enum E { A(X), #[error(\"b\")] B, C { x: X, y: Y } }", TransparentNeedsOneField,
        "C { x: X, y: Y }"},
-      {"enum E { #[error(transparent)] A(#[source] X) }", msg::variant_source, "#[source]"},
-      {"#[error(transparent)] enum E { A { #[source] a: X } }", msg::variant_source, "#[source]"},
+      {"enum E { #[error(transparent)] A(#[source] X) }", TransparentVariantSource, "#[source]"},
+      {"#[error(transparent)] enum E { A { #[source] a: X } }", TransparentVariantSource, "#[source]"},
   };
   expect_all(kCases);
 }
 
 TEST(Validate, EveryVariantNeedsADisplay) {
   constexpr Case kCases[] = {
-      {"enum E { #[error(\"a\")] A, B(u8) }", msg::missing, "B(u8)"},
-      {"enum E { A, #[error(\"b\")] B }", msg::missing, "A"},
-      {"enum E { #[error(transparent)] A(X), #[error(\"b\")] B, #[doc = \"c\"] C { x: u8 } = 3 }", msg::missing,
+      {"enum E { #[error(\"a\")] A, B(u8) }", MissingDisplay, "B(u8)"},
+      {"enum E { A, #[error(\"b\")] B }", MissingDisplay, "A"},
+      {"enum E { #[error(transparent)] A(X), #[error(\"b\")] B, #[doc = \"c\"] C { x: u8 } = 3 }", MissingDisplay,
        "#[doc = \"c\"] C { x: u8 } = 3"},
   };
   expect_all(kCases);
@@ -126,13 +106,13 @@ TEST(Validate, EveryVariantNeedsADisplay) {
 
 TEST(Validate, OneVariantPerFromType) {
   constexpr Case kCases[] = {
-      {"enum E { A(#[from] io::Error), B(#[from] io::Error) }", msg::same_from, "#[from] io::Error"},
+      {"enum E { A(#[from] io::Error), B(#[from] io::Error) }", FromSameType, "#[from] io::Error"},
       // Printed types compare, so spacing and comments do not matter.
-      {"enum E { A(#[from] io::Error), B(#[from] io :: /* c */ Error) }", msg::same_from,
+      {"enum E { A(#[from] io::Error), B(#[from] io :: /* c */ Error) }", FromSameType,
        "#[from] io :: /* c */ Error"},
       {"enum E { A(#[from] Box<dyn Error>), B, C { #[doc = \"d\"] #[from] pub source: Box<dyn Error> } }",
-       msg::same_from, "#[doc = \"d\"] #[from] pub source: Box<dyn Error>"},
-      {"enum E { A(#[from] X), B(#[from] Y), C(#[from] Y, Backtrace), D(#[from] X) }", msg::same_from,
+       FromSameType, "#[doc = \"d\"] #[from] pub source: Box<dyn Error>"},
+      {"enum E { A(#[from] X), B(#[from] Y), C(#[from] Y, Backtrace), D(#[from] X) }", FromSameType,
        "#[from] Y"},
   };
   expect_all(kCases);
@@ -140,38 +120,38 @@ TEST(Validate, OneVariantPerFromType) {
 
 TEST(Validate, FieldAttributes) {
   constexpr Case kCases[] = {
-      {"struct S { #[from] a: E, #[from] b: E }", msg::dup_from, "#[from]"},
-      {"struct S(#[source] E, #[doc = \"d\"] #[source] E);", msg::dup_source, "#[source]"},
-      {"struct S { #[backtrace] a: Backtrace, #[backtrace] b: Backtrace }", msg::dup_backtrace, "#[backtrace]"},
-      {"struct S { #[error(transparent)] a: E }", msg::on_field, "#[error(transparent)]"},
-      {"enum E { A(#[error(transparent)] X) }", msg::on_field, "#[error(transparent)]"},
-      {"struct S { #[from] a: E, #[source] b: E }", msg::from_not_source, "#[from]"},
-      {"struct S { #[source] a: E, #[from] b: E }", msg::from_not_source, "#[from]"},
-      {"struct S { #[from] source: io::Error, trace: Option<Backtrace> }", msg::from_fields, "#[from]"},
-      {"struct S { #[from] a: E, b: u8 }", msg::from_fields, "#[from]"},
-      {"struct S(#[from] #[backtrace] Backtrace, u8);", msg::from_fields, "#[from]"},
-      {"struct S { #[from] a: E, b: Backtrace, c: Backtrace }", msg::from_fields, "#[from]"},
-      {"struct S { #[from] a: E, #[backtrace] b: Option<Backtrace>, c: u8 }", msg::from_fields, "#[from]"},
-      {"enum E { A(#[from] X, String) }", msg::from_fields, "#[from]"},
-      {"struct S { #[error(\"x\")] a: E }", msg::display_on_field, "#[error(\"x\")]"},
-      {"enum E { #[error(\"a\")] A(#[error(\"{0}\")] X) }", msg::display_on_field, "#[error(\"{0}\")]"},
+      {"struct S { #[from] a: E, #[from] b: E }", DuplicateFrom, "#[from]"},
+      {"struct S(#[source] E, #[doc = \"d\"] #[source] E);", DuplicateSource, "#[source]"},
+      {"struct S { #[backtrace] a: Backtrace, #[backtrace] b: Backtrace }", DuplicateBacktrace, "#[backtrace]"},
+      {"struct S { #[error(transparent)] a: E }", TransparentOnField, "#[error(transparent)]"},
+      {"enum E { A(#[error(transparent)] X) }", TransparentOnField, "#[error(transparent)]"},
+      {"struct S { #[from] a: E, #[source] b: E }", FromNotOnSource, "#[from]"},
+      {"struct S { #[source] a: E, #[from] b: E }", FromNotOnSource, "#[from]"},
+      {"struct S { #[from] source: io::Error, trace: Option<Backtrace> }", FromWithOtherFields, "#[from]"},
+      {"struct S { #[from] a: E, b: u8 }", FromWithOtherFields, "#[from]"},
+      {"struct S(#[from] #[backtrace] Backtrace, u8);", FromWithOtherFields, "#[from]"},
+      {"struct S { #[from] a: E, b: Backtrace, c: Backtrace }", FromWithOtherFields, "#[from]"},
+      {"struct S { #[from] a: E, #[backtrace] b: Option<Backtrace>, c: u8 }", FromWithOtherFields, "#[from]"},
+      {"enum E { A(#[from] X, String) }", FromWithOtherFields, "#[from]"},
+      {"struct S { #[error(\"x\")] a: E }", DisplayNotExpectedHere, "#[error(\"x\")]"},
+      {"enum E { #[error(\"a\")] A(#[error(\"{0}\")] X) }", DisplayNotExpectedHere, "#[error(\"{0}\")]"},
   };
   expect_all(kCases);
 }
 
 TEST(Validate, BorrowedSources) {
   constexpr Case kCases[] = {
-      {"struct S<'a> { #[source] a: Cow<'a, str> }", msg::lifetime, "Cow<'a, str>"},
-      {"struct S<'a> { #[source] a: &'a str }", msg::lifetime, "&'a str"},
-      {"struct S<'a> { #[source] a: &'a mut dyn Error }", msg::lifetime, "&'a mut dyn Error"},
-      {"struct S<'a>(#[from] Vec<&'a str>);", msg::lifetime, "Vec<&'a str>"},
-      {"struct S { #[source] a: Box<Cow<'_, str>> }", msg::lifetime, "Box<Cow<'_, str>>"},
-      {"struct S<'a> { #[source] a: std::result::Result<u8, Wrap<'a>> }", msg::lifetime,
+      {"struct S<'a> { #[source] a: Cow<'a, str> }", NonStaticSource, "Cow<'a, str>"},
+      {"struct S<'a> { #[source] a: &'a str }", NonStaticSource, "&'a str"},
+      {"struct S<'a> { #[source] a: &'a mut dyn Error }", NonStaticSource, "&'a mut dyn Error"},
+      {"struct S<'a>(#[from] Vec<&'a str>);", NonStaticSource, "Vec<&'a str>"},
+      {"struct S { #[source] a: Box<Cow<'_, str>> }", NonStaticSource, "Box<Cow<'_, str>>"},
+      {"struct S<'a> { #[source] a: std::result::Result<u8, Wrap<'a>> }", NonStaticSource,
        "std::result::Result<u8, Wrap<'a>>"},
-      {"struct S<'a> { #[source] a: <X as Tr>::Out<'a> }", msg::lifetime, "<X as Tr>::Out<'a>"},
-      {"enum E<'a> { A(#[from] &'a E) }", msg::lifetime, "&'a E"},
+      {"struct S<'a> { #[source] a: <X as Tr>::Out<'a> }", NonStaticSource, "<X as Tr>::Out<'a>"},
+      {"enum E<'a> { A(#[from] &'a E) }", NonStaticSource, "&'a E"},
       // The `#[source]` field is examined, not the `#[from]` one.
-      {"struct S<'a> { #[from] #[source] a: Cow<'a, str> }", msg::lifetime, "Cow<'a, str>"},
+      {"struct S<'a> { #[from] #[source] a: Cow<'a, str> }", NonStaticSource, "Cow<'a, str>"},
   };
   expect_all(kCases);
 }
@@ -235,34 +215,34 @@ TEST(Validate, ValidItems) {
 // duplicate `From` types.
 TEST(Validate, FirstFailingCheckWins) {
   constexpr Case kCases[] = {
-      {"#[source] struct S { #[from] a: E, #[from] b: E }", msg::source_here, "#[source]"},
-      {"#[error(transparent)] #[error(\"x\")] struct S { #[source] a: E, #[source] b: E }", msg::both,
+      {"#[source] struct S { #[from] a: E, #[from] b: E }", SourceNotExpectedHere, "#[source]"},
+      {"#[error(transparent)] #[error(\"x\")] struct S { #[source] a: E, #[source] b: E }", TransparentWithDisplay,
        "#[error(\"x\")]"},
-      {"#[error(transparent)] struct S { #[source] a: E, #[source] b: E }", msg::one_field,
+      {"#[error(transparent)] struct S { #[source] a: E, #[source] b: E }", TransparentNeedsOneField,
        "#[error(transparent)]"},
-      {"#[error(transparent)] struct S(#[error(\"x\")] #[source] E);", msg::struct_source, "#[source]"},
-      {"#[backtrace] enum E { A { #[source] a: X, #[source] b: X } }", msg::backtrace_here, "#[backtrace]"},
+      {"#[error(transparent)] struct S(#[error(\"x\")] #[source] E);", TransparentStructSource, "#[source]"},
+      {"#[backtrace] enum E { A { #[source] a: X, #[source] b: X } }", BacktraceNotExpectedHere, "#[backtrace]"},
       // Within one field: from, then source, then backtrace, then transparent.
-      {"struct S { #[source] a: E, #[from] #[source] b: E }", msg::dup_source, "#[source]"},
-      {"struct S { #[from] #[backtrace] a: E, #[backtrace] #[from] b: E }", msg::dup_from, "#[from]"},
-      {"struct S { #[error(transparent)] #[source] a: E, #[source] b: E }", msg::on_field,
+      {"struct S { #[source] a: E, #[from] #[source] b: E }", DuplicateSource, "#[source]"},
+      {"struct S { #[from] #[backtrace] a: E, #[backtrace] #[from] b: E }", DuplicateFrom, "#[from]"},
+      {"struct S { #[error(transparent)] #[source] a: E, #[source] b: E }", TransparentOnField,
        "#[error(transparent)]"},
-      {"struct S { #[source] a: E, #[error(transparent)] #[source] b: E }", msg::dup_source, "#[source]"},
+      {"struct S { #[source] a: E, #[error(transparent)] #[source] b: E }", DuplicateSource, "#[source]"},
       // After the loop: from on the source, then the field count, then lifetimes.
-      {"struct S<'a> { #[from] a: &'a E, #[source] b: E }", msg::from_not_source, "#[from]"},
-      {"struct S<'a> { #[from] a: &'a E, b: u8 }", msg::from_fields, "#[from]"},
+      {"struct S<'a> { #[from] a: &'a E, #[source] b: E }", FromNotOnSource, "#[from]"},
+      {"struct S<'a> { #[from] a: &'a E, b: u8 }", FromWithOtherFields, "#[from]"},
       // A field's display attribute comes after the checks of its whole list.
-      {"struct S { #[error(\"x\")] a: E, #[source] b: E, #[source] c: E }", msg::dup_source, "#[source]"},
-      {"struct S<'a> { #[error(\"x\")] #[source] a: &'a str }", msg::lifetime, "&'a str"},
-      {"struct S { a: E, #[error(\"1\")] b: E, #[error(\"2\")] c: E }", msg::display_on_field, "#[error(\"1\")]"},
+      {"struct S { #[error(\"x\")] a: E, #[source] b: E, #[source] c: E }", DuplicateSource, "#[source]"},
+      {"struct S<'a> { #[error(\"x\")] #[source] a: &'a str }", NonStaticSource, "&'a str"},
+      {"struct S { a: E, #[error(\"1\")] b: E, #[error(\"2\")] c: E }", DisplayNotExpectedHere, "#[error(\"1\")]"},
       // A variant's own checks come before its display check; variants go in order.
-      {"enum E { #[error(\"a\")] A, B(#[source] X, #[source] Y) }", msg::dup_source, "#[source]"},
-      {"enum E { A(#[from] X, u8), B(#[source] X, #[source] Y) }", msg::from_fields, "#[from]"},
-      {"enum E { #[error(\"a\")] A, B, #[error(transparent)] C }", msg::missing, "B"},
+      {"enum E { #[error(\"a\")] A, B(#[source] X, #[source] Y) }", DuplicateSource, "#[source]"},
+      {"enum E { A(#[from] X, u8), B(#[source] X, #[source] Y) }", FromWithOtherFields, "#[from]"},
+      {"enum E { #[error(\"a\")] A, B, #[error(transparent)] C }", MissingDisplay, "B"},
       // Every variant passes before the duplicate `From` types are compared.
-      {"enum E { A(#[from] X), B(#[from] X), C { #[source] a: E, #[source] b: E } }", msg::dup_source,
+      {"enum E { A(#[from] X), B(#[from] X), C { #[source] a: E, #[source] b: E } }", DuplicateSource,
        "#[source]"},
-      {"enum E { #[error(\"a\")] A(#[from] X), #[error(\"b\")] B(#[from] X), C }", msg::missing, "C"},
+      {"enum E { #[error(\"a\")] A(#[from] X), #[error(\"b\")] B(#[from] X), C }", MissingDisplay, "C"},
   };
   expect_all(kCases);
 }
@@ -282,12 +262,13 @@ TEST(Validate, AnyMixOfAttributesGetsOneKnownAnswer) {
     return out;
   };
   constexpr unsigned kSets = 1u << kHelpers.size();
-  constexpr std::string_view kKnown[] = {
-      msg::from_here, msg::source_here, msg::backtrace_here, msg::both, msg::one_field, msg::struct_source,
-      msg::variant_source, msg::missing, msg::same_from, msg::dup_from, msg::dup_source, msg::dup_backtrace,
-      msg::on_field, msg::from_not_source, msg::from_fields, msg::lifetime, msg::display_on_field,
+  constexpr Msg kKnown[] = {
+      FromNotExpectedHere, SourceNotExpectedHere, BacktraceNotExpectedHere, TransparentWithDisplay,
+      TransparentNeedsOneField, TransparentStructSource, TransparentVariantSource, MissingDisplay, FromSameType,
+      DuplicateFrom, DuplicateSource, DuplicateBacktrace, TransparentOnField, FromNotOnSource, FromWithOtherFields,
+      NonStaticSource, DisplayNotExpectedHere,
       // While the model is built: a second display on one element.
-      "only one #[error(...)] attribute is allowed"};
+      DuplicateDisplay};
   constexpr std::string_view kTypes[] = {"std::io::Error", "Backtrace", "Cow<'a, T>"};
 
   std::size_t items = 0, failures = 0;
@@ -299,7 +280,7 @@ TEST(Validate, AnyMixOfAttributesGetsOneKnownAnswer) {
     if (!o.error) return;
     ++failures;
     bool known = false;
-    for (std::string_view m : kKnown) known = known || o.error->message == m;
+    for (Msg m : kKnown) known = known || o.error->message == msg(m);
     EXPECT_TRUE(known) << text << ": " << o.error->message;
     std::string at = src.text_of(*o.error);
     EXPECT_TRUE(!at.empty() && at != "<call site>" && at != "<reversed>" && text.find(at) != std::string::npos)

@@ -25,6 +25,7 @@
 #include "ast.hpp"
 #include "expand.hpp"
 #include "lexer.hpp"
+#include "messages.hpp"
 #include "printer.hpp"
 #include "varrow/abi.h"
 
@@ -132,7 +133,7 @@ int display_one(const char* name, const std::string& text) {
   try {
     input.emplace(Input::from_parsed(*item, spans));
   } catch (const InternalFault& f) {
-    std::fprintf(stderr, "error: varrow internal error: %s\n", str(f.what).c_str());
+    std::fprintf(stderr, "error: %s\n", str(msg(Msg::InternalError, f.what)).c_str());
     return 1;
   }
   if (!*input) return report(input->error());
@@ -271,7 +272,7 @@ void scan_items(const char* name, const Lexed& lexed, Stats& st) {
                      text(x).c_str(), text(t[i + 1]).c_str(), str(o.error->message).c_str());
       } else if (o.error) {
         if (!in_macro) ++st.rejected;
-        if (o.error->message.view().starts_with("varrow internal error")) {
+        if (o.error->message.view().starts_with(msg(Msg::InternalError, ""))) {
           ++st.faults;
           std::fprintf(stderr, "%s: %s\n", name, str(o.error->message).c_str());
         }
