@@ -245,45 +245,53 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
 // a text run: the compiler's cost of lexing a run is then no longer paid back.
 constexpr std::size_t kMinRun = 3;
 
-// Whether each token can travel inside a text run: a leaf with the call-site
-// span (other than a negative literal, which text would split in two), or a
-// group with visible delimiters, call-site spans and only such tokens inside.
-// A group's Close gets its Open's answer.
-Vec<std::uint8_t> runnable(const TokenStream& s) {
-  // Raw pointers in the loop: it sees every output token, and the engine is
-  // usually built with little optimisation.
-  const std::size_t n = s.toks.size();
-  Vec<std::uint8_t> flags;
-  flags.resize(n, 1);
-  std::uint8_t* ok = flags.data();
-  const Token* toks = s.toks.data();
-  // The innermost open group: its Open is at `top`, the enclosing ones'
-  // are kept in `outer`.
-  constexpr std::size_t kNone = ~std::size_t{0};
-  std::size_t top = kNone;
-  Vec<std::size_t> outer;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Token& t = toks[i];
-    if (t.kind == Kind::Open) {
-      ok[i] = t.delim() != Delimiter::None && t.span.id == 0 && t.delim_span().id == 0 &&
-              toks[i + t.skip()].delim_span().id == 0;
-      outer.push_back(top);
-      top = i;
-      continue;
-    }
-    std::uint8_t plain;
-    if (t.kind == Kind::Close) {
-      plain = ok[top];
-      top = outer.back();
-      outer.pop_back();
-    } else {
-      plain = t.span.id == 0 && (t.kind != Kind::Literal || s.text(t)[0] != '-');
-    }
-    ok[i] = plain;
-    if (!plain && top != kNone) ok[top] = 0;
+// Whether a token keeps the tree holding it out of a text run. A text run
+// holds leaves with the call-site span (other than a negative literal, which
+// text would split in two) and groups with visible delimiters and call-site
+// spans: a tree can travel as text when none of its tokens is in the way. A
+// Close carries its group's span and its own delimiter's; the Open, its
+// delimiter and its own.
+bool blocks_run(const TextPool* pool, const Token& t) {
+  switch (t.kind) {
+    case Kind::Open:
+      return t.delim() == Delimiter::None || t.span.id != 0 || t.w1 != 0;
+    case Kind::Close:
+      return t.w1 != 0;
+    case Kind::Literal:
+      if (t.span.id != 0) return true;
+      VARROW_CHECK(pool != nullptr);
+      return pool->text(t)[0] == '-';
+    case Kind::Ident:
+    case Kind::Punct:
+      break;
   }
-  return flags;
+  return t.span.id != 0;
 }
+
+// Finds the tokens that block a text run. Asked about positions that never
+// decrease, it looks at each token once, so one pass serves a whole stream
+// with no table of flags.
+class Blockers {
+ public:
+  Blockers(const TextPool* pool, const Token* toks, std::size_t n) : pool_(pool), toks_(toks), n_(n) {}
+  // Whether the tree at `i` can travel as text.
+  bool runnable(std::size_t i) {
+    if (!found_ || next_ < i) {
+      // The first blocker at or after `i`.
+      next_ = i;
+      while (next_ < n_ && !blocks_run(pool_, toks_[next_])) ++next_;
+      found_ = true;
+    }
+    return next_ >= i + tree_size(toks_[i]);
+  }
+
+ private:
+  const TextPool* pool_;
+  const Token* toks_;
+  std::size_t n_;
+  std::size_t next_ = 0;  // the first blocker at or after the last position asked about
+  bool found_ = false;
+};
 
 // The most bytes a token's record takes.
 std::size_t record_bound(const Token& t) {
@@ -354,20 +362,22 @@ std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, 
 // what comes after stays unwritten, so that writing a stream in pieces gives
 // the bytes writing it whole would. Returns how many tokens were written.
 std::size_t write_tokens(Writer& w, const TokenStream& s, bool all) {
-  const Vec<std::uint8_t> flags = runnable(s);
-  const std::uint8_t* ok = flags.data();
   const Token* toks = s.toks.data();
   const std::size_t n = s.toks.size();
   std::size_t stop = n;
   if (!all) {
+    // The end of the last top-level tree that holds a blocker.
+    std::size_t last = n;
+    while (last > 0 && !blocks_run(s.pool, toks[last - 1])) --last;
     stop = 0;
-    for (std::size_t i = 0; i < n; i += tree_size(toks[i]))
-      if (!ok[i]) stop = i + tree_size(toks[i]);
+    if (last > 0)
+      while (stop < last) stop += tree_size(toks[stop]);
   }
+  Blockers blockers(s.pool, toks, n);
   std::size_t i = 0;
   while (i < stop) {
     std::size_t j = i;
-    while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip() + 1 : 1;
+    while (j < n && toks[j].kind != Kind::Close && blockers.runnable(j)) j += tree_size(toks[j]);
     if (j - i >= kMinRun) {
       w.run(s.pool, TokenRange{toks + i, toks + j});
       i = j;
