@@ -268,31 +268,6 @@ bool blocks_run(const TextPool* pool, const Token& t) {
   return t.span.id != 0;
 }
 
-// Finds the tokens that block a text run. Asked about positions that never
-// decrease, it looks at each token once, so one pass serves a whole stream
-// with no table of flags.
-class Blockers {
- public:
-  Blockers(const TextPool* pool, const Token* toks, std::size_t n) : pool_(pool), toks_(toks), n_(n) {}
-  // Whether the tree at `i` can travel as text.
-  bool runnable(std::size_t i) {
-    if (!found_ || next_ < i) {
-      // The first blocker at or after `i`.
-      next_ = i;
-      while (next_ < n_ && !blocks_run(pool_, toks_[next_])) ++next_;
-      found_ = true;
-    }
-    return next_ >= i + tree_size(toks_[i]);
-  }
-
- private:
-  const TextPool* pool_;
-  const Token* toks_;
-  std::size_t n_;
-  std::size_t next_ = 0;  // the first blocker at or after the last position asked about
-  bool found_ = false;
-};
-
 // The most bytes a token's record takes.
 std::size_t record_bound(const Token& t) {
   switch (t.kind) {
@@ -362,34 +337,54 @@ std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, 
 // what comes after stays unwritten, so that writing a stream in pieces gives
 // the bytes writing it whole would. Returns how many tokens were written.
 std::size_t write_tokens(Writer& w, const TokenStream& s, bool all) {
-  const Token* toks = s.toks.data();
+  const TextPool* const pool = s.pool;
+  const Token* const toks = s.toks.data();
   const std::size_t n = s.toks.size();
   std::size_t stop = n;
   if (!all) {
     // The end of the last top-level tree that holds a blocker.
     std::size_t last = n;
-    while (last > 0 && !blocks_run(s.pool, toks[last - 1])) --last;
+    while (last > 0 && !blocks_run(pool, toks[last - 1])) --last;
     stop = 0;
     if (last > 0)
       while (stop < last) stop += tree_size(toks[stop]);
   }
-  Blockers blockers(s.pool, toks, n);
+  // The first blocker at or after `from`; the positions asked about never
+  // decrease, so each token is looked at once.
+  auto blocker_from = [&](std::size_t from) {
+    while (from < n && !blocks_run(pool, toks[from])) ++from;
+    return from;
+  };
+  // Tokens that go as records, one after another, are written together.
+  auto records = [&](std::size_t from, std::size_t to) {
+    if (from == to) return;
+    std::size_t bound = 0;
+    for (std::size_t k = from; k < to; ++k) bound += record_bound(toks[k]);
+    std::uint8_t* o = w.room(bound);
+    for (std::size_t k = from; k < to; ++k) o = put_record(o, pool, toks + k, nullptr);
+    w.done(o);
+  };
+  std::size_t blocker = blocker_from(0);
+  std::size_t pending = 0;  // records not yet written start here
   std::size_t i = 0;
   while (i < stop) {
+    if (blocker < i) blocker = blocker_from(i);
+    // The whole trees from `i` that hold no blocker, within the group at `i`.
     std::size_t j = i;
-    while (j < n && toks[j].kind != Kind::Close && blockers.runnable(j)) j += tree_size(toks[j]);
-    if (j - i >= kMinRun) {
-      w.run(s.pool, TokenRange{toks + i, toks + j});
-      i = j;
-      continue;
+    while (j < blocker && toks[j].kind != Kind::Close) {
+      const std::size_t end = j + tree_size(toks[j]);
+      if (end > blocker) break;
+      j = end;
     }
-    if (j == i) j = i + 1;
-    std::size_t bound = 0;
-    for (std::size_t k = i; k < j; ++k) bound += record_bound(toks[k]);
-    std::uint8_t* o = w.room(bound);
-    for (; i < j; ++i) o = put_record(o, s.pool, toks + i, nullptr);
-    w.done(o);
+    if (j - i >= kMinRun) {
+      records(pending, i);
+      w.run(pool, TokenRange{toks + i, toks + j});
+      pending = i = j;
+    } else {
+      i = j == i ? i + 1 : j;
+    }
   }
+  records(pending, i);
   return stop;
 }
 

@@ -58,6 +58,37 @@ Template::Template(Str text) {
         break;
     }
   }
+  // The groups' distances, and which groups hold a hole.
+  Vec<std::uint8_t> dynamic;
+  dynamic.resize(toks_.size(), 0);
+  std::size_t open[kMaxTemplateDepth + 1];
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < toks_.size(); ++i) {
+    Token& t = toks_[i];
+    if (t.kind == Kind::Open) {
+      open[depth++] = i;
+    } else if (t.kind == Kind::Close) {
+      const std::size_t at = open[--depth];
+      t.w0 = toks_[at].w0 = static_cast<std::uint32_t>(i - at);
+      dynamic[i] = dynamic[at];
+      if (dynamic[at] && depth > 0) dynamic[open[depth - 1]] = 1;
+    } else if (t.ch == kHoleMark && t.kind == Kind::Ident) {
+      for (std::size_t k = 0; k < depth; ++k) dynamic[open[k]] = 1;
+    }
+  }
+  for (std::size_t i = 0; i < toks_.size(); ++i) {
+    const Token& t = toks_[i];
+    const auto at = static_cast<std::uint32_t>(i);
+    if (t.kind == Kind::Ident && t.ch == kHoleMark) {
+      pieces_.push_back(Piece{Piece::Kind::Hole, t.w0, t.w0 + t.w1});
+    } else if (dynamic[i]) {
+      pieces_.push_back(Piece{t.kind == Kind::Open ? Piece::Kind::Open : Piece::Kind::Close, at, at + 1});
+    } else if (!pieces_.empty() && pieces_.back().kind == Piece::Kind::Tokens) {
+      pieces_.back().end = at + 1;
+    } else {
+      pieces_.push_back(Piece{Piece::Kind::Tokens, at, at + 1});
+    }
+  }
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
@@ -69,13 +100,41 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
   Vec<Token>& o = out.toks;
   const std::size_t need = o.size() + extra;
   if (need > o.capacity()) o.reserve(need > 2 * o.capacity() ? need : 2 * o.capacity());
+  // The Opens of the groups with holes, in the output.
   std::size_t open[kMaxTemplateDepth + 1];
   std::size_t depth = 0;
-  for (const Token& t : toks_) {
-    switch (t.kind) {
-      case Kind::Open: {
-        // As TokenStream::open and close do, written here in the loop.
-        Token c = t;
+  for (const Piece& piece : pieces_) {
+    switch (piece.kind) {
+      case Piece::Kind::Tokens: {
+        // Copied as they are; then each gets the span, and the text its
+        // place in the pool.
+        const std::size_t from = o.size();
+        o.append(toks_.begin() + piece.begin, toks_.begin() + piece.end);
+        for (Token* t = o.begin() + from; t != o.end(); ++t) {
+          t->span = span;
+          if (t->kind == Kind::Ident || t->kind == Kind::Literal) {
+            t->pool = tag;
+            t->w0 += base;
+          } else if (t->kind != Kind::Punct) {
+            t->w1 = span.id;  // the delimiter's own span
+          }
+        }
+        break;
+      }
+      case Piece::Kind::Hole: {
+        const Str name(text_.data() + piece.begin, piece.end - piece.begin);
+        for (const Hole& h : holes)
+          if (h.name == name) {
+            VARROW_CHECK(h.pool == nullptr || h.pool == out.pool);
+            if (h.write) h.write(h.fn, out);
+            else out.append(h.tokens);
+            break;
+          }
+        break;
+      }
+      case Piece::Kind::Open: {
+        // As TokenStream::open and close do.
+        Token c = toks_[piece.begin];
         c.span = span;
         c.w0 = span.id;  // the close delimiter's, until the Close
         c.w1 = span.id;
@@ -83,39 +142,14 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
         o.push_back(c);
         break;
       }
-      case Kind::Close: {
+      case Piece::Kind::Close: {
         const std::size_t at = open[--depth];
         const auto skip = static_cast<std::uint32_t>(o.size() - at);
         o[at].w0 = skip;
-        Token c = t;
+        Token c = toks_[piece.begin];
         c.span = span;
         c.w0 = skip;
         c.w1 = span.id;
-        o.push_back(c);
-        break;
-      }
-      case Kind::Ident:
-      case Kind::Literal:
-        if (t.ch == kHoleMark) {
-          const Str name(text_.data() + t.w0, t.w1);
-          for (const Hole& h : holes)
-            if (h.name == name) {
-              VARROW_CHECK(h.pool == nullptr || h.pool == out.pool);
-              if (h.write) h.write(h.fn, out);
-              else out.append(h.tokens);
-              break;
-            }
-        } else {
-          Token c = t;
-          c.pool = tag;
-          c.span = span;
-          c.w0 += base;
-          o.push_back(c);
-        }
-        break;
-      case Kind::Punct: {
-        Token c = t;
-        c.span = span;
         o.push_back(c);
         break;
       }
