@@ -534,24 +534,25 @@ Error ParseStream::error(Str message) const { return error_at(span(), message); 
 
 bool Lookahead::peek_lit_str() {
   if (s_.peek_lit_kind(LitKind::Str)) return true;
-  names_.push_back("string literal");
+  ask("string literal", false);
   return false;
 }
 
 bool Lookahead::peek_word(Str w) {
   if (s_.peek_word(w)) return true;
-  names_.push_back(cat({"`", w, "`"}));
+  ask(w, true);
   return false;
 }
 
 Error Lookahead::error() const {
+  auto name = [&](std::size_t i) { return asked_[i].word ? cat({"`", asked_[i].name, "`"}) : String(asked_[i].name); };
   String list;
-  if (names_.size() <= 2) {
-    for (std::size_t i = 0; i < names_.size(); ++i) list += (i ? " or " : "") + names_[i];
+  if (count_ <= 2) {
+    for (std::size_t i = 0; i < count_; ++i) list += (i ? " or " : "") + name(i);
     list = "expected " + list;
   } else {
     list = "expected one of: ";
-    for (std::size_t i = 0; i < names_.size(); ++i) list += (i ? ", " : "") + names_[i];
+    for (std::size_t i = 0; i < count_; ++i) list += (i ? ", " : "") + name(i);
   }
   if (s_.empty()) return error_at(s_.end_span(), "unexpected end of input, " + list);
   return error_at(s_.span(), list);
@@ -702,6 +703,48 @@ void skip_angled(ParseStream& in, Stop stop) {
   }
 }
 
+// About how many comma-separated elements the rest of `in` holds: the
+// commas outside angle brackets, as skip_angled counts them, but without
+// looking into invisible groups. It only sizes a list before it is parsed.
+std::size_t count_elements(const ParseStream& in) {
+  std::size_t n = 0;
+  bool pending = false;  // tokens after the last comma
+  std::uint32_t depth = 0;
+  const Token* prev = nullptr;
+  for (const Token* t = in.pos(); t < in.end(); t += tree_size(*t)) {
+    if (t->kind == Kind::Punct) {
+      if (t->ch == ',' && depth == 0) {
+        ++n;
+        pending = false;
+        prev = t;
+        continue;
+      }
+      if (t->ch == '<') ++depth;
+      else if (t->ch == '>' && depth > 0 && !gt_is_arrow(prev, t)) --depth;
+    }
+    pending = true;
+    prev = t;
+  }
+  return n + (pending ? 1 : 0);
+}
+
+// The segments of the path at `in` up to the first generic arguments, for
+// sizing its list: `a::b::C` has three. Invisible groups end the count.
+std::size_t count_segments(const ParseStream& in) {
+  auto path_sep = [&](const Token* t) {
+    return in.end() - t >= 2 && t[0].is_punct(':') && t[0].joint() && t[1].is_punct(':');
+  };
+  const Token* t = in.pos();
+  if (path_sep(t)) t += 2;
+  std::size_t n = 0;
+  while (t < in.end() && t->is_ident()) {
+    ++n;
+    if (!path_sep(t + 1)) break;
+    t += 3;
+  }
+  return n;
+}
+
 struct TypeParser {
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
   Status bounds(ParseStream& in, bool allow_plus, std::uint32_t d);
@@ -843,6 +886,7 @@ Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_sty
 Expected<Path> TypeParser::path(ParseStream& in, bool expr_style, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
   Path p;
+  p.segments.reserve(count_segments(in));
   const Token* start = in.pos();
   if (in.peek_puncts("::")) {
     p.leading_colon = true;
@@ -1347,6 +1391,7 @@ Status parse_fields(ParseStream& in, Fields& out) {
   auto body = in.parse_group(g->delim());
   if (!body) return body.error();
   ParseStream& b = *body;
+  out.list.reserve(count_elements(b));
   while (!b.empty()) {
     auto f = parse_field(b, named);
     if (!f) return f.error();
@@ -1432,6 +1477,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     auto body = in.parse_group(Delimiter::Brace);
     if (!body) return body.error();
     ParseStream& b = *body;
+    item.variants.reserve(count_elements(b));
     while (!b.empty()) {
       auto v = parse_variant(b);
       if (!v) return v.error();
