@@ -83,10 +83,17 @@ Template::Template(Str text) {
       pieces_.push_back(Piece{Piece::Kind::Hole, t.w0, t.w0 + t.w1});
     } else if (dynamic[i]) {
       pieces_.push_back(Piece{t.kind == Kind::Open ? Piece::Kind::Open : Piece::Kind::Close, at, at + 1});
-    } else if (!pieces_.empty() && pieces_.back().kind == Piece::Kind::Tokens) {
-      pieces_.back().end = at + 1;
     } else {
-      pieces_.push_back(Piece{Piece::Kind::Tokens, at, at + 1});
+      if (pieces_.empty() || pieces_.back().kind != Piece::Kind::Tokens) {
+        const auto t_at = static_cast<std::uint32_t>(texts_.size());
+        pieces_.push_back(Piece{Piece::Kind::Tokens, at, at, t_at, t_at});
+      }
+      Piece& piece = pieces_.back();
+      piece.end = at + 1;
+      if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
+        texts_.push_back(at);
+        piece.texts_end = static_cast<std::uint32_t>(texts_.size());
+      }
     }
   }
 }
@@ -110,13 +117,17 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
         // place in the pool.
         const std::size_t from = o.size();
         o.append(toks_.begin() + piece.begin, toks_.begin() + piece.end);
-        for (Token* t = o.begin() + from; t != o.end(); ++t) {
-          t->span = span;
-          if (t->kind == Kind::Ident || t->kind == Kind::Literal) {
-            t->pool = tag;
-            t->w0 += base;
-          } else if (t->kind != Kind::Punct) {
-            t->w1 = span.id;  // the delimiter's own span
+        Token* const copied = o.begin() + from;  // toks_[piece.begin + k] is copied[k]
+        for (std::uint32_t k = piece.texts_begin; k < piece.texts_end; ++k) {
+          Token& t = copied[texts_[k] - piece.begin];
+          t.pool = tag;
+          t.w0 += base;
+        }
+        // The compiled tokens carry the call site already.
+        if (span.id != 0) {
+          for (Token* t = copied; t != o.end(); ++t) {
+            t->span = span;
+            if (t->kind == Kind::Open || t->kind == Kind::Close) t->w1 = span.id;  // the delimiter's own span
           }
         }
         break;

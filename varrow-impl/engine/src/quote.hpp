@@ -52,6 +52,8 @@ class Template {
     enum class Kind : std::uint8_t { Tokens, Hole, Open, Close };
     Kind kind;
     std::uint32_t begin, end;  // Tokens: the range of toks_; Hole: its name in text_
+    // Tokens: the range of texts_ that lists its identifiers and literals.
+    std::uint32_t texts_begin = 0, texts_end = 0;
   };
 
   // The tokens with their text in text_ (offsets from 0) and no spans. A
@@ -59,6 +61,7 @@ class Template {
   // it is emitted; a hole is an Ident token with `ch` set to the hole mark.
   Vec<Token> toks_;
   Vec<Piece> pieces_;
+  Vec<std::uint32_t> texts_;  // indices into toks_
   String text_;
 };
 
