@@ -100,7 +100,8 @@ Template::Template(Str text) {
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
   VARROW_CHECK(out.pool != nullptr);
-  const std::uint32_t base = out.pool->add_once(this, text_);
+  // A template whose only words are its holes' names puts no text in the pool.
+  const std::uint32_t base = texts_.empty() ? 0 : out.pool->add_once(this, text_);
   const std::uint8_t tag = out.pool->tag();
   std::size_t extra = toks_.size();
   for (const Hole& h : holes) extra += h.tokens.size();
