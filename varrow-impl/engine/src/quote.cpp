@@ -71,8 +71,8 @@ Template::Template(Str text) {
       const std::size_t at = open[--depth];
       t.w0 = toks_[at].w0 = static_cast<std::uint32_t>(i - at);
       dynamic[i] = dynamic[at];
-      if (dynamic[at] && depth > 0) dynamic[open[depth - 1]] = 1;
     } else if (t.ch == kHoleMark && t.kind == Kind::Ident) {
+      // Every group around a hole changes size with it.
       for (std::size_t k = 0; k < depth; ++k) dynamic[open[k]] = 1;
     }
   }
