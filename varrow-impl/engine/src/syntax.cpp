@@ -88,10 +88,17 @@ std::size_t string_end(Str t, std::size_t i) {
     return Str::npos;
   }
   if (i >= t.size()) return Str::npos;
-  char q = t[i];
-  for (std::size_t k = i + 1; k < t.size(); ++k) {
-    if (t[k] == '\\') ++k;
-    else if (t[k] == q) return k + 1;
+  // The first quote not escaped by a backslash, found with memchr: most
+  // literals hold no backslash at all.
+  const char q = t[i];
+  const char* const end = t.data() + t.size();
+  const char* from = t.data() + i + 1;
+  while (from < end) {
+    const auto* quote = static_cast<const char*>(std::memchr(from, q, static_cast<std::size_t>(end - from)));
+    if (!quote) return Str::npos;
+    const auto* escape = static_cast<const char*>(std::memchr(from, '\\', static_cast<std::size_t>(quote - from)));
+    if (!escape) return static_cast<std::size_t>(quote - t.data()) + 1;
+    from = escape + 2;  // the escaped character is no end
   }
   return Str::npos;
 }
@@ -207,13 +214,20 @@ Optional<String> lit_str_value(Str t) {
   if (t[0] != '"') return nullopt;
   String out;
   out.reserve(end);  // the value is no longer than the literal
+  // Characters that stand for themselves are copied a run at a time; the
+  // run goes up to the next backslash or `\r` of `\r\n`.
+  std::size_t run = 1;
   for (std::size_t i = 1; i + 1 < end; ++i) {
-    char c = t[i];
-    if (c == '\r' && i + 1 < end - 1 && t[i + 1] == '\n') continue;
-    if (c != '\\') {
-      out += c;
+    const char c = t[i];
+    if (c != '\\' && c != '\r') continue;
+    if (c == '\r') {
+      if (i + 1 < end - 1 && t[i + 1] == '\n') {
+        out.append(t.data() + run, i - run);
+        run = i + 1;
+      }
       continue;
     }
+    out.append(t.data() + run, i - run);
     if (++i >= end - 1) return nullopt;
     switch (t[i]) {
       case 'n': out += '\n'; break;
@@ -258,7 +272,9 @@ Optional<String> lit_str_value(Str t) {
       default:
         return nullopt;
     }
+    run = i + 1;
   }
+  out.append(t.data() + run, end - 1 - run);
   return out;
 }
 
@@ -745,6 +761,19 @@ std::size_t count_segments(const ParseStream& in) {
   return n;
 }
 
+// The words with which a type other than a path may start (`_`, `dyn T`,
+// `impl T`, `fn()`, `unsafe fn()`, `extern "C" fn()`, `safe fn()`, `for<'a>`).
+bool starts_special_type(Str w) {
+  switch (w.size()) {
+    case 1: return w[0] == '_';
+    case 2: return w == "fn";
+    case 3: return w == "dyn" || w == "for";
+    case 4: return w == "impl" || w == "safe";
+    case 6: return w == "unsafe" || w == "extern";
+    default: return false;
+  }
+}
+
 struct TypeParser {
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
   Status bounds(ParseStream& in, bool allow_plus, std::uint32_t d);
@@ -989,7 +1018,31 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     }
     return finish();
   }
+  // A path, a macro call, or a bound list that starts with a path.
+  auto path_type = [&]() -> Expected<TypePtr> {
+    auto p = path(in, false, d + 1);
+    if (!p) return p.error();
+    if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
+      in.next_seen();
+      in.next_tree();
+      ty->kind = Type::Kind::Macro;
+      return finish();
+    }
+    if (allow_plus && in.peek_punct('+')) {
+      in.next_seen();
+      auto b = bounds(in, true, d + 1);
+      if (!b) return b.error();
+      ty->kind = Type::Kind::TraitObject;
+      return finish();
+    }
+    ty->kind = Type::Kind::Path;
+    ty->path = move(*p);
+    return finish();
+  };
   const Token* t = in.peek_seen();
+  // Most types are paths: an identifier that starts no other kind of type
+  // goes there without the tests below.
+  if (t->is_ident() && !starts_special_type(in.text(t))) return path_type();
   if (t->is_open(Delimiter::Parenthesis)) {
     const Token* g = t;
     in.next_seen();
@@ -1138,26 +1191,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     ty->kind = Type::Kind::BareFn;
     return finish();
   }
-  if (t->is_ident() || in.peek_puncts("::")) {
-    auto p = path(in, false, d + 1);
-    if (!p) return p.error();
-    if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
-      in.next_seen();
-      in.next_tree();
-      ty->kind = Type::Kind::Macro;
-      return finish();
-    }
-    if (allow_plus && in.peek_punct('+')) {
-      in.next_seen();
-      auto b = bounds(in, true, d + 1);
-      if (!b) return b.error();
-      ty->kind = Type::Kind::TraitObject;
-      return finish();
-    }
-    ty->kind = Type::Kind::Path;
-    ty->path = move(*p);
-    return finish();
-  }
+  if (t->is_ident() || in.peek_puncts("::")) return path_type();
   return in.expected("type");
 }
 
