@@ -385,7 +385,10 @@ const Token* ParseStream::peek(std::size_t n) const {
   return p < end_ ? p : nullptr;
 }
 
-const Token* ParseStream::peek_seen(std::size_t n) const { return see_through(peek(n)); }
+const Token* ParseStream::peek_seen(std::size_t n) const {
+  const Token* p = peek(n);
+  return p && p->is_open(Delimiter::None) ? see_through(p) : p;
+}
 
 bool ParseStream::peek_punct(char c, std::size_t n) const {
   const Token* t = peek_seen(n);
@@ -393,10 +396,15 @@ bool ParseStream::peek_punct(char c, std::size_t n) const {
 }
 
 bool ParseStream::peek_puncts(Str chars, std::size_t n) const {
+  // One walk over the trees, each seen through its invisible groups.
+  const Token* p = peek(n);
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    const Token* t = peek_seen(n + i);
-    if (!t || !t->is_punct(chars[i])) return false;
+    if (!p) return false;
+    const Token* t = p->is_open(Delimiter::None) ? see_through(p) : p;
+    if (!t->is_punct(chars[i])) return false;
     if (i + 1 < chars.size() && !t->joint()) return false;
+    p += tree_size(*p);
+    if (p >= end_) p = nullptr;
   }
   return true;
 }
