@@ -15,34 +15,11 @@ namespace varrow {
 
 namespace {
 
-class Reader {
- public:
-  Reader(const std::uint8_t* p, std::size_t n) : p_(p), end_(p + n) {}
-  [[nodiscard]] bool done() const { return p_ == end_; }
-  bool u8(std::uint8_t& v) {
-    if (p_ == end_) return false;
-    v = *p_++;
-    return true;
-  }
-  bool u32(std::uint32_t& v) {
-    if (end_ - p_ < 4) return false;
-    v = static_cast<std::uint32_t>(p_[0]) | static_cast<std::uint32_t>(p_[1]) << 8 |
-        static_cast<std::uint32_t>(p_[2]) << 16 | static_cast<std::uint32_t>(p_[3]) << 24;
-    p_ += 4;
-    return true;
-  }
-  // The next `n` bytes, stepped over.
-  bool bytes(std::uint32_t n, const std::uint8_t*& at) {
-    if (static_cast<std::size_t>(end_ - p_) < n) return false;
-    at = p_;
-    p_ += n;
-    return true;
-  }
-
- private:
-  const std::uint8_t* p_;
-  const std::uint8_t* end_;
-};
+// A little-endian u32 of the wire format.
+std::uint32_t read32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 // Writes into one malloc'd buffer, which is handed to the caller as it is.
 // A record is written through a raw pointer after one check for room, so it
@@ -132,9 +109,8 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
       by_id[t.span.id] = &t;
     }
   }
-  Reader r(data, len);
-  std::uint8_t version = 0;
-  if (!r.u8(version) || version != VARROW_WIRE_VERSION) {
+  const std::uint8_t version = len ? data[0] : 0;
+  if (version != VARROW_WIRE_VERSION) {
     *why = "token stream format mismatch (engine speaks version " + decimal(VARROW_WIRE_VERSION) +
            ", got " + decimal(version) + "); rebuild varrow-impl";
     return nullopt;
@@ -152,18 +128,22 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   // it made, each defined before the first record that uses it.
   std::uint32_t made_count = 0;
   auto known = [&](std::uint32_t id) { return !(id & kMadeSpan) || (output && (id & ~kMadeSpan) < made_count); };
-  while (!r.done()) {
-    std::uint8_t tag = 0;
-    r.u8(tag);
+  // Each record's fixed part is checked for room once, then read in place.
+  const std::uint8_t* p = data + 1;
+  const std::uint8_t* const end = data + len;
+  while (p != end) {
+    const std::uint8_t tag = *p++;
+    const auto room = static_cast<std::size_t>(end - p);
     Token t;
-    const std::uint8_t* at = nullptr;
     bool ok = true;
     switch (tag) {
       case 'O': {
-        std::uint8_t d = 0;
-        std::uint32_t a = 0, b = 0, c = 0;
-        ok = r.u8(d) && d <= 3 && r.u32(a) && r.u32(b) && r.u32(c) && known(a) && known(b) && known(c);
-        if (ok) open.push_back(s.open(static_cast<Delimiter>(d), Span{a}, Span{b}, Span{c}));
+        ok = room >= 13 && p[0] <= 3;
+        if (!ok) break;
+        const std::uint32_t a = read32(p + 1), b = read32(p + 5), c = read32(p + 9);
+        ok = known(a) && known(b) && known(c);
+        if (ok) open.push_back(s.open(static_cast<Delimiter>(p[0]), Span{a}, Span{b}, Span{c}));
+        p += 13;
         break;
       }
       case 'C':
@@ -175,22 +155,27 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         break;
       case 'I':
       case 'L': {
-        std::uint32_t span = 0, n = 0;
-        ok = r.u32(span) && known(span) && r.u32(n) && r.bytes(n, at) && n != 0;
+        ok = room >= 8;
+        if (!ok) break;
+        const std::uint32_t span = read32(p), n = read32(p + 4);
+        ok = known(span) && n != 0 && room - 8 >= n;
+        if (!ok) break;
         t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
         t.flags = Token::kVerbatim;
         t.pool = pool.tag();
         t.span = Span{span};
-        t.w0 = base + static_cast<std::uint32_t>(at - data);
+        t.w0 = base + static_cast<std::uint32_t>(p + 8 - data);
         t.w1 = n;
-        if (ok) s.toks.push_back(t);
+        s.toks.push_back(t);
+        p += 8 + static_cast<std::size_t>(n);
         break;
       }
       case 'S': {
-        std::uint32_t n = 0;
-        ok = output && r.u32(n) && r.bytes(n, at);
+        ok = output && room >= 4 && room - 4 >= read32(p);
         if (!ok) break;
-        Lexed run = lex(pool, Str(reinterpret_cast<const char*>(at), n));
+        const std::uint32_t n = read32(p);
+        Lexed run = lex(pool, Str(reinterpret_cast<const char*>(p + 4), n));
+        p += 4 + static_cast<std::size_t>(n);
         ok = !run.error && !run.tokens.empty();
         if (!ok) break;
         for (Token& tok : run.tokens.toks) {
@@ -202,29 +187,34 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         break;
       }
       case 'D': {
-        std::uint32_t at = 0, resolved = 0;
-        ok = output && r.u32(at) && r.u32(resolved) && !(at & kMadeSpan) &&
-             !(resolved & kMadeSpan) && made_count < ~kMadeSpan;
+        ok = output && room >= 8;
+        if (!ok) break;
+        const std::uint32_t at = read32(p), resolved = read32(p + 4);
+        ok = !(at & kMadeSpan) && !(resolved & kMadeSpan) && made_count < ~kMadeSpan;
         if (!ok) break;
         ++made_count;
         if (made) made->add(SpanPair{Span{at}, Span{resolved}});
+        p += 8;
         break;
       }
       case 'R': {
-        std::uint32_t id = 0;
-        ok = output && r.u32(id) && id < by_id.size() && by_id[id];
-        if (ok) s.toks.push_back(*by_id[id]);
+        ok = output && room >= 4 && read32(p) < by_id.size() && by_id[read32(p)];
+        if (ok) s.toks.push_back(*by_id[read32(p)]);
+        p += 4;
         break;
       }
       case 'P': {
-        std::uint32_t span = 0;
-        std::uint8_t ch = 0, spacing = 0;
-        ok = r.u32(span) && known(span) && r.u8(ch) && r.u8(spacing) && spacing <= 1 && ch > 0x20 && ch < 0x7F;
+        ok = room >= 6;
+        if (!ok) break;
+        const std::uint32_t span = read32(p);
+        const std::uint8_t ch = p[4], spacing = p[5];
+        ok = known(span) && spacing <= 1 && ch > 0x20 && ch < 0x7F;
         t.kind = Kind::Punct;
         t.ch = static_cast<char>(ch);
         t.flags = Token::kVerbatim | (spacing ? Token::kJoint : 0);
         t.span = Span{span};
         if (ok) s.toks.push_back(t);
+        p += 6;
         break;
       }
       default:
@@ -246,44 +236,27 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
 // a text run: the compiler's cost of lexing a run is then no longer paid back.
 constexpr std::size_t kMinRun = 3;
 
-// Whether each token can travel inside a text run: a leaf with the call-site
-// span (other than a negative literal, which text would split in two), or a
-// group with visible delimiters, call-site spans and only such tokens inside.
-// A group's Close gets its Open's answer.
-Vec<std::uint8_t> runnable(const TokenStream& s) {
-  // Raw pointers in the loop: it sees every output token, and the engine is
-  // usually built with little optimisation.
-  const std::size_t n = s.toks.size();
-  Vec<std::uint8_t> flags;
-  flags.resize(n, 1);
-  std::uint8_t* ok = flags.data();
-  const Token* toks = s.toks.data();
-  // The innermost open group: its Open is at `top`, the enclosing ones'
-  // are kept in `outer`.
-  constexpr std::size_t kNone = ~std::size_t{0};
-  std::size_t top = kNone;
-  Vec<std::size_t> outer;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Token& t = toks[i];
-    if (t.kind == Kind::Open) {
-      ok[i] = t.delim() != Delimiter::None && t.span.id == 0 && t.delim_span().id == 0 &&
-              toks[i + t.skip()].delim_span().id == 0;
-      outer.push_back(top);
-      top = i;
-      continue;
-    }
-    std::uint8_t plain;
-    if (t.kind == Kind::Close) {
-      plain = ok[top];
-      top = outer.back();
-      outer.pop_back();
-    } else {
-      plain = t.span.id == 0 && (t.kind != Kind::Literal || s.text(t)[0] != '-');
-    }
-    ok[i] = plain;
-    if (!plain && top != kNone) ok[top] = 0;
+// Whether a token keeps the tree holding it out of a text run. A text run
+// holds leaves with the call-site span (other than a negative literal, which
+// text would split in two) and groups with visible delimiters and call-site
+// spans: a tree can travel as text when none of its tokens is in the way. A
+// Close carries its group's span and its own delimiter's; the Open, its
+// delimiter and its own.
+bool blocks_run(const TextPool* pool, const Token& t) {
+  if (t.span.id != 0) return true;
+  switch (t.kind) {
+    case Kind::Ident:
+    case Kind::Punct:
+      return false;
+    case Kind::Open:
+      return t.delim() == Delimiter::None || t.w1 != 0;
+    case Kind::Close:
+      return t.w1 != 0;
+    case Kind::Literal:
+      break;
   }
-  return flags;
+  VARROW_CHECK(pool != nullptr);
+  return pool->text(t)[0] == '-';
 }
 
 // The most bytes a token's record takes.
@@ -355,32 +328,54 @@ std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, 
 // what comes after stays unwritten, so that writing a stream in pieces gives
 // the bytes writing it whole would. Returns how many tokens were written.
 std::size_t write_tokens(Writer& w, const TokenStream& s, bool all) {
-  const Vec<std::uint8_t> flags = runnable(s);
-  const std::uint8_t* ok = flags.data();
-  const Token* toks = s.toks.data();
+  const TextPool* const pool = s.pool;
+  const Token* const toks = s.toks.data();
   const std::size_t n = s.toks.size();
   std::size_t stop = n;
   if (!all) {
+    // The end of the last top-level tree that holds a blocker.
+    std::size_t last = n;
+    while (last > 0 && !blocks_run(pool, toks[last - 1])) --last;
     stop = 0;
-    for (std::size_t i = 0; i < n; i += tree_size(toks[i]))
-      if (!ok[i]) stop = i + tree_size(toks[i]);
+    if (last > 0)
+      while (stop < last) stop += tree_size(toks[stop]);
   }
+  // The first blocker at or after `from`; the positions asked about never
+  // decrease, so each token is looked at once.
+  auto blocker_from = [&](std::size_t from) {
+    while (from < n && !blocks_run(pool, toks[from])) ++from;
+    return from;
+  };
+  // Tokens that go as records, one after another, are written together.
+  auto records = [&](std::size_t from, std::size_t to) {
+    if (from == to) return;
+    std::size_t bound = 0;
+    for (std::size_t k = from; k < to; ++k) bound += record_bound(toks[k]);
+    std::uint8_t* o = w.room(bound);
+    for (std::size_t k = from; k < to; ++k) o = put_record(o, pool, toks + k, nullptr);
+    w.done(o);
+  };
+  std::size_t blocker = blocker_from(0);
+  std::size_t pending = 0;  // records not yet written start here
   std::size_t i = 0;
   while (i < stop) {
+    if (blocker < i) blocker = blocker_from(i);
+    // The whole trees from `i` that hold no blocker, within the group at `i`.
     std::size_t j = i;
-    while (j < n && ok[j] && toks[j].kind != Kind::Close) j += toks[j].kind == Kind::Open ? toks[j].skip() + 1 : 1;
-    if (j - i >= kMinRun) {
-      w.run(s.pool, TokenRange{toks + i, toks + j});
-      i = j;
-      continue;
+    while (j < blocker && toks[j].kind != Kind::Close) {
+      const std::size_t end = j + tree_size(toks[j]);
+      if (end > blocker) break;
+      j = end;
     }
-    if (j == i) j = i + 1;
-    std::size_t bound = 0;
-    for (std::size_t k = i; k < j; ++k) bound += record_bound(toks[k]);
-    std::uint8_t* o = w.room(bound);
-    for (; i < j; ++i) o = put_record(o, s.pool, toks + i, nullptr);
-    w.done(o);
+    if (j - i >= kMinRun) {
+      records(pending, i);
+      w.run(pool, TokenRange{toks + i, toks + j});
+      pending = i = j;
+    } else {
+      i = j == i ? i + 1 : j;
+    }
   }
+  records(pending, i);
   return stop;
 }
 

@@ -35,38 +35,34 @@ std::size_t print_bound(TokenRange r) {
 
 // One pass through a raw pointer: this runs on every text run the engine
 // sends, and appending one character at a time costs far more when the
-// engine is built with little optimisation.
+// engine is built with little optimisation. The kinds of token follow each
+// other with no pattern a processor could learn, so besides text and the
+// rare invisible group the loop takes no branch on them: the space is
+// written each time and counted only when it separates, and a character
+// comes from a table.
 char* print_to(char* w, const TextPool* pool, TokenRange r) {
+  // The character of a punctuation token is its own; a delimiter's, by
+  // kind (Open, Close) and Delimiter.
+  static constexpr char kDelims[2][4] = {{'(', '{', '[', 0}, {')', '}', ']', 0}};
   bool glue = true;  // no space before the next token
   for (const Token* p = r.begin; p != r.end; ++p) {
     const Token& t = *p;
-    switch (t.kind) {
-      case Kind::Open:
-        if (t.delim() == Delimiter::None) break;
-        if (!glue) *w++ = ' ';
-        *w++ = open_char(t.delim());
-        glue = true;
-        break;
-      case Kind::Close:
-        if (t.delim() == Delimiter::None) break;
-        *w++ = close_char(t.delim());
-        glue = false;
-        break;
-      case Kind::Punct:
-        if (!glue) *w++ = ' ';
-        *w++ = t.ch;
-        glue = t.joint();
-        break;
-      case Kind::Ident:
-      case Kind::Literal: {
-        if (!glue) *w++ = ' ';
-        const Str text = text_of(pool, t);
-        std::memcpy(w, text.data(), text.size());
-        w += text.size();
-        glue = false;
-        break;
-      }
+    if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
+      *w = ' ';
+      w += !glue;
+      const Str text = text_of(pool, t);
+      std::memcpy(w, text.data(), text.size());
+      w += text.size();
+      glue = false;
+      continue;
     }
+    const bool punct = t.kind == Kind::Punct;
+    if (!punct && t.delim() == Delimiter::None) continue;
+    const bool close = t.kind == Kind::Close;
+    *w = ' ';
+    w += !glue && !close;
+    *w++ = punct ? t.ch : kDelims[close][static_cast<std::uint8_t>(t.ch) & 3];
+    glue = punct ? t.joint() : !close;
   }
   return w;
 }

@@ -58,24 +58,95 @@ Template::Template(Str text) {
         break;
     }
   }
+  // The groups' distances, and which groups hold a hole.
+  Vec<std::uint8_t> dynamic;
+  dynamic.resize(toks_.size(), 0);
+  std::size_t open[kMaxTemplateDepth + 1];
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < toks_.size(); ++i) {
+    Token& t = toks_[i];
+    if (t.kind == Kind::Open) {
+      open[depth++] = i;
+    } else if (t.kind == Kind::Close) {
+      const std::size_t at = open[--depth];
+      t.w0 = toks_[at].w0 = static_cast<std::uint32_t>(i - at);
+      dynamic[i] = dynamic[at];
+    } else if (t.ch == kHoleMark && t.kind == Kind::Ident) {
+      // Every group around a hole changes size with it.
+      for (std::size_t k = 0; k < depth; ++k) dynamic[open[k]] = 1;
+    }
+  }
+  for (std::size_t i = 0; i < toks_.size(); ++i) {
+    const Token& t = toks_[i];
+    const auto at = static_cast<std::uint32_t>(i);
+    if (t.kind == Kind::Ident && t.ch == kHoleMark) {
+      pieces_.push_back(Piece{Piece::Kind::Hole, t.w0, t.w0 + t.w1});
+    } else if (dynamic[i]) {
+      pieces_.push_back(Piece{t.kind == Kind::Open ? Piece::Kind::Open : Piece::Kind::Close, at, at + 1});
+    } else {
+      if (pieces_.empty() || pieces_.back().kind != Piece::Kind::Tokens) {
+        const auto t_at = static_cast<std::uint32_t>(texts_.size());
+        pieces_.push_back(Piece{Piece::Kind::Tokens, at, at, t_at, t_at});
+      }
+      Piece& piece = pieces_.back();
+      piece.end = at + 1;
+      if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
+        texts_.push_back(at);
+        piece.texts_end = static_cast<std::uint32_t>(texts_.size());
+      }
+    }
+  }
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
   VARROW_CHECK(out.pool != nullptr);
-  const std::uint32_t base = out.pool->add_once(this, text_);
+  // A template whose only words are its holes' names puts no text in the pool.
+  const std::uint32_t base = texts_.empty() ? 0 : out.pool->add_once(this, text_);
   const std::uint8_t tag = out.pool->tag();
   std::size_t extra = toks_.size();
   for (const Hole& h : holes) extra += h.tokens.size();
   Vec<Token>& o = out.toks;
   const std::size_t need = o.size() + extra;
   if (need > o.capacity()) o.reserve(need > 2 * o.capacity() ? need : 2 * o.capacity());
+  // The Opens of the groups with holes, in the output.
   std::size_t open[kMaxTemplateDepth + 1];
   std::size_t depth = 0;
-  for (const Token& t : toks_) {
-    switch (t.kind) {
-      case Kind::Open: {
-        // As TokenStream::open and close do, written here in the loop.
-        Token c = t;
+  for (const Piece& piece : pieces_) {
+    switch (piece.kind) {
+      case Piece::Kind::Tokens: {
+        // Copied as they are; then each gets the span, and the text its
+        // place in the pool.
+        const std::size_t from = o.size();
+        o.append(toks_.begin() + piece.begin, toks_.begin() + piece.end);
+        Token* const copied = o.begin() + from;  // toks_[piece.begin + k] is copied[k]
+        for (std::uint32_t k = piece.texts_begin; k < piece.texts_end; ++k) {
+          Token& t = copied[texts_[k] - piece.begin];
+          t.pool = tag;
+          t.w0 += base;
+        }
+        // The compiled tokens carry the call site already.
+        if (span.id != 0) {
+          for (Token* t = copied; t != o.end(); ++t) {
+            t->span = span;
+            if (t->kind == Kind::Open || t->kind == Kind::Close) t->w1 = span.id;  // the delimiter's own span
+          }
+        }
+        break;
+      }
+      case Piece::Kind::Hole: {
+        const Str name(text_.data() + piece.begin, piece.end - piece.begin);
+        for (const Hole& h : holes)
+          if (h.name == name) {
+            VARROW_CHECK(h.pool == nullptr || h.pool == out.pool);
+            if (h.write) h.write(h.fn, out);
+            else out.append(h.tokens);
+            break;
+          }
+        break;
+      }
+      case Piece::Kind::Open: {
+        // As TokenStream::open and close do.
+        Token c = toks_[piece.begin];
         c.span = span;
         c.w0 = span.id;  // the close delimiter's, until the Close
         c.w1 = span.id;
@@ -83,39 +154,14 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
         o.push_back(c);
         break;
       }
-      case Kind::Close: {
+      case Piece::Kind::Close: {
         const std::size_t at = open[--depth];
         const auto skip = static_cast<std::uint32_t>(o.size() - at);
         o[at].w0 = skip;
-        Token c = t;
+        Token c = toks_[piece.begin];
         c.span = span;
         c.w0 = skip;
         c.w1 = span.id;
-        o.push_back(c);
-        break;
-      }
-      case Kind::Ident:
-      case Kind::Literal:
-        if (t.ch == kHoleMark) {
-          const Str name(text_.data() + t.w0, t.w1);
-          for (const Hole& h : holes)
-            if (h.name == name) {
-              VARROW_CHECK(h.pool == nullptr || h.pool == out.pool);
-              if (h.write) h.write(h.fn, out);
-              else out.append(h.tokens);
-              break;
-            }
-        } else {
-          Token c = t;
-          c.pool = tag;
-          c.span = span;
-          c.w0 += base;
-          o.push_back(c);
-        }
-        break;
-      case Kind::Punct: {
-        Token c = t;
-        c.span = span;
         o.push_back(c);
         break;
       }

@@ -46,10 +46,22 @@ class Template {
   void emit(TokenStream& out, std::initializer_list<Hole> holes = {}, Span span = kCallSite) const;
 
  private:
-  // The tokens with their text in text_ (offsets from 0) and no spans; a
-  // hole is an Ident token with `ch` set to the hole mark. A group's Open
-  // and Close keep their distance as lexed, which holes change.
+  // A run of tokens copied as they are, a hole, or an end of a group that
+  // holds a hole (whose distance to its other end is known only then).
+  struct Piece {
+    enum class Kind : std::uint8_t { Tokens, Hole, Open, Close };
+    Kind kind;
+    std::uint32_t begin, end;  // Tokens: the range of toks_; Hole: its name in text_
+    // Tokens: the range of texts_ that lists its identifiers and literals.
+    std::uint32_t texts_begin = 0, texts_end = 0;
+  };
+
+  // The tokens with their text in text_ (offsets from 0) and no spans. A
+  // group without holes has its distances set, one with holes gets them as
+  // it is emitted; a hole is an Ident token with `ch` set to the hole mark.
   Vec<Token> toks_;
+  Vec<Piece> pieces_;
+  Vec<std::uint32_t> texts_;  // indices into toks_
   String text_;
 };
 

@@ -90,10 +90,17 @@ std::size_t string_end(Str t, std::size_t i) {
     return Str::npos;
   }
   if (i >= t.size()) return Str::npos;
-  char q = t[i];
-  for (std::size_t k = i + 1; k < t.size(); ++k) {
-    if (t[k] == '\\') ++k;
-    else if (t[k] == q) return k + 1;
+  // The first quote not escaped by a backslash, found with memchr: most
+  // literals hold no backslash at all.
+  const char q = t[i];
+  const char* const end = t.data() + t.size();
+  const char* from = t.data() + i + 1;
+  while (from < end) {
+    const auto* quote = static_cast<const char*>(std::memchr(from, q, static_cast<std::size_t>(end - from)));
+    if (!quote) return Str::npos;
+    const auto* escape = static_cast<const char*>(std::memchr(from, '\\', static_cast<std::size_t>(quote - from)));
+    if (!escape) return static_cast<std::size_t>(quote - t.data()) + 1;
+    from = escape + 2;  // the escaped character is no end
   }
   return Str::npos;
 }
@@ -209,13 +216,20 @@ Optional<String> lit_str_value(Str t) {
   if (t[0] != '"') return nullopt;
   String out;
   out.reserve(end);  // the value is no longer than the literal
+  // Characters that stand for themselves are copied a run at a time; the
+  // run goes up to the next backslash or `\r` of `\r\n`.
+  std::size_t run = 1;
   for (std::size_t i = 1; i + 1 < end; ++i) {
-    char c = t[i];
-    if (c == '\r' && i + 1 < end - 1 && t[i + 1] == '\n') continue;
-    if (c != '\\') {
-      out += c;
+    const char c = t[i];
+    if (c != '\\' && c != '\r') continue;
+    if (c == '\r') {
+      if (i + 1 < end - 1 && t[i + 1] == '\n') {
+        out.append(t.data() + run, i - run);
+        run = i + 1;
+      }
       continue;
     }
+    out.append(t.data() + run, i - run);
     if (++i >= end - 1) return nullopt;
     switch (t[i]) {
       case 'n': out += '\n'; break;
@@ -260,7 +274,9 @@ Optional<String> lit_str_value(Str t) {
       default:
         return nullopt;
     }
+    run = i + 1;
   }
+  out.append(t.data() + run, end - 1 - run);
   return out;
 }
 
@@ -371,7 +387,10 @@ const Token* ParseStream::peek(std::size_t n) const {
   return p < end_ ? p : nullptr;
 }
 
-const Token* ParseStream::peek_seen(std::size_t n) const { return see_through(peek(n)); }
+const Token* ParseStream::peek_seen(std::size_t n) const {
+  const Token* p = peek(n);
+  return p && p->is_open(Delimiter::None) ? see_through(p) : p;
+}
 
 bool ParseStream::peek_punct(char c, std::size_t n) const {
   const Token* t = peek_seen(n);
@@ -379,10 +398,15 @@ bool ParseStream::peek_punct(char c, std::size_t n) const {
 }
 
 bool ParseStream::peek_puncts(Str chars, std::size_t n) const {
+  // One walk over the trees, each seen through its invisible groups.
+  const Token* p = peek(n);
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    const Token* t = peek_seen(n + i);
-    if (!t || !t->is_punct(chars[i])) return false;
+    if (!p) return false;
+    const Token* t = p->is_open(Delimiter::None) ? see_through(p) : p;
+    if (!t->is_punct(chars[i])) return false;
     if (i + 1 < chars.size() && !t->joint()) return false;
+    p += tree_size(*p);
+    if (p >= end_) p = nullptr;
   }
   return true;
 }
@@ -536,24 +560,25 @@ Error ParseStream::error(Str message) const { return error_at(span(), message); 
 
 bool Lookahead::peek_lit_str() {
   if (s_.peek_lit_kind(LitKind::Str)) return true;
-  names_.push_back("string literal");
+  ask("string literal", false);
   return false;
 }
 
 bool Lookahead::peek_word(Str w) {
   if (s_.peek_word(w)) return true;
-  names_.push_back(cat({"`", w, "`"}));
+  ask(w, true);
   return false;
 }
 
 Error Lookahead::error() const {
+  auto name = [&](std::size_t i) { return asked_[i].word ? cat({"`", asked_[i].name, "`"}) : String(asked_[i].name); };
   String list;
-  if (names_.size() <= 2) {
-    for (std::size_t i = 0; i < names_.size(); ++i) list += (i ? " or " : "") + names_[i];
+  if (count_ <= 2) {
+    for (std::size_t i = 0; i < count_; ++i) list += (i ? " or " : "") + name(i);
     list = "expected " + list;
   } else {
     list = "expected one of: ";
-    for (std::size_t i = 0; i < names_.size(); ++i) list += (i ? ", " : "") + names_[i];
+    for (std::size_t i = 0; i < count_; ++i) list += (i ? ", " : "") + name(i);
   }
   if (s_.empty()) return error_at(s_.end_span(), "unexpected end of input, " + list);
   return error_at(s_.span(), list);
@@ -704,6 +729,61 @@ void skip_angled(ParseStream& in, Stop stop) {
   }
 }
 
+// About how many comma-separated elements the rest of `in` holds: the
+// commas outside angle brackets, as skip_angled counts them, but without
+// looking into invisible groups. It only sizes a list before it is parsed.
+std::size_t count_elements(const ParseStream& in) {
+  std::size_t n = 0;
+  bool pending = false;  // tokens after the last comma
+  std::uint32_t depth = 0;
+  const Token* prev = nullptr;
+  for (const Token* t = in.pos(); t < in.end(); t += tree_size(*t)) {
+    if (t->kind == Kind::Punct) {
+      if (t->ch == ',' && depth == 0) {
+        ++n;
+        pending = false;
+        prev = t;
+        continue;
+      }
+      if (t->ch == '<') ++depth;
+      else if (t->ch == '>' && depth > 0 && !gt_is_arrow(prev, t)) --depth;
+    }
+    pending = true;
+    prev = t;
+  }
+  return n + (pending ? 1 : 0);
+}
+
+// The segments of the path at `in` up to the first generic arguments, for
+// sizing its list: `a::b::C` has three. Invisible groups end the count.
+std::size_t count_segments(const ParseStream& in) {
+  auto path_sep = [&](const Token* t) {
+    return in.end() - t >= 2 && t[0].is_punct(':') && t[0].joint() && t[1].is_punct(':');
+  };
+  const Token* t = in.pos();
+  if (path_sep(t)) t += 2;
+  std::size_t n = 0;
+  while (t < in.end() && t->is_ident()) {
+    ++n;
+    if (!path_sep(t + 1)) break;
+    t += 3;
+  }
+  return n;
+}
+
+// The words with which a type other than a path may start (`_`, `dyn T`,
+// `impl T`, `fn()`, `unsafe fn()`, `extern "C" fn()`, `safe fn()`, `for<'a>`).
+bool starts_special_type(Str w) {
+  switch (w.size()) {
+    case 1: return w[0] == '_';
+    case 2: return w == "fn";
+    case 3: return w == "dyn" || w == "for";
+    case 4: return w == "impl" || w == "safe";
+    case 6: return w == "unsafe" || w == "extern";
+    default: return false;
+  }
+}
+
 struct TypeParser {
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
   Status bounds(ParseStream& in, bool allow_plus, std::uint32_t d);
@@ -845,6 +925,7 @@ Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_sty
 Expected<Path> TypeParser::path(ParseStream& in, bool expr_style, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
   Path p;
+  p.segments.reserve(count_segments(in));
   const Token* start = in.pos();
   if (in.peek_puncts("::")) {
     p.leading_colon = true;
@@ -947,7 +1028,31 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     }
     return finish();
   }
+  // A path, a macro call, or a bound list that starts with a path.
+  auto path_type = [&]() -> Expected<TypePtr> {
+    auto p = path(in, false, d + 1);
+    if (!p) return p.error();
+    if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
+      in.next_seen();
+      in.next_tree();
+      ty->kind = Type::Kind::Macro;
+      return finish();
+    }
+    if (allow_plus && in.peek_punct('+')) {
+      in.next_seen();
+      auto b = bounds(in, true, d + 1);
+      if (!b) return b.error();
+      ty->kind = Type::Kind::TraitObject;
+      return finish();
+    }
+    ty->kind = Type::Kind::Path;
+    ty->path = move(*p);
+    return finish();
+  };
   const Token* t = in.peek_seen();
+  // Most types are paths: an identifier that starts no other kind of type
+  // goes there without the tests below.
+  if (t->is_ident() && !starts_special_type(in.text(t))) return path_type();
   if (t->is_open(Delimiter::Parenthesis)) {
     const Token* g = t;
     in.next_seen();
@@ -1096,26 +1201,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     ty->kind = Type::Kind::BareFn;
     return finish();
   }
-  if (t->is_ident() || in.peek_puncts("::")) {
-    auto p = path(in, false, d + 1);
-    if (!p) return p.error();
-    if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
-      in.next_seen();
-      in.next_tree();
-      ty->kind = Type::Kind::Macro;
-      return finish();
-    }
-    if (allow_plus && in.peek_punct('+')) {
-      in.next_seen();
-      auto b = bounds(in, true, d + 1);
-      if (!b) return b.error();
-      ty->kind = Type::Kind::TraitObject;
-      return finish();
-    }
-    ty->kind = Type::Kind::Path;
-    ty->path = move(*p);
-    return finish();
-  }
+  if (t->is_ident() || in.peek_puncts("::")) return path_type();
   return in.expected("type");
 }
 
@@ -1349,6 +1435,7 @@ Status parse_fields(ParseStream& in, Fields& out) {
   auto body = in.parse_group(g->delim());
   if (!body) return body.error();
   ParseStream& b = *body;
+  out.list.reserve(count_elements(b));
   while (!b.empty()) {
     auto f = parse_field(b, named);
     if (!f) return f.error();
@@ -1433,6 +1520,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     auto body = in.parse_group(Delimiter::Brace);
     if (!body) return body.error();
     ParseStream& b = *body;
+    item.variants.reserve(count_elements(b));
     while (!b.empty()) {
       auto v = parse_variant(b);
       if (!v) return v.error();

@@ -153,12 +153,24 @@ class Lookahead {
  public:
   explicit Lookahead(const ParseStream& s) : s_(s) {}
   bool peek_lit_str();
-  bool peek_word(Str w);  // displayed as `w`
+  bool peek_word(Str w);  // displayed as `w`; the text must outlive the lookahead
   [[nodiscard]] Error error() const;
 
  private:
+  // What was asked for, named in the error; a word is shown quoted. The
+  // names are static text, so asking costs nothing until there is an error.
+  struct Asked {
+    Str name;
+    bool word;
+  };
+  static constexpr std::size_t kMaxAsked = 8;
   const ParseStream& s_;
-  Vec<String> names_;
+  Asked asked_[kMaxAsked] = {};
+  std::size_t count_ = 0;
+  void ask(Str name, bool word) {
+    VARROW_CHECK(count_ < kMaxAsked);
+    asked_[count_++] = Asked{name, word};
+  }
 };
 
 // ---------------------------------------------------------------------------

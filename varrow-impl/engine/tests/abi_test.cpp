@@ -199,6 +199,123 @@ TEST(Abi, DeepNestingIsRefusedCleanly) {
   EXPECT_NE(printed.find(str(msg(Msg::NestedTooDeeply))), std::string::npos) << printed.substr(0, 200);
 }
 
+// The rule for text runs, written out plainly: at each level, whole trees
+// whose every token has the call-site span (and no negative literal, and no
+// invisible group) travel as one text run when they are at least three
+// tokens; every other token goes as a record, a group's contents at the level
+// inside it.
+void reference_records(const TokenStream& s, std::size_t b, std::size_t e, std::vector<std::uint8_t>& out) {
+  auto plain = [&](std::size_t i) {
+    const std::size_t end = i + tree_size(s.toks[i]);
+    for (std::size_t k = i; k < end; ++k) {
+      const Token& t = s.toks[k];
+      if (t.span.id != 0) return false;
+      if ((t.kind == Kind::Open || t.kind == Kind::Close) && (t.delim() == Delimiter::None || t.w1 != 0)) return false;
+      if (t.kind == Kind::Literal && s.text(t)[0] == '-') return false;
+    }
+    return true;
+  };
+  auto put32 = [&](std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  };
+  auto record = [&](std::size_t i) {
+    const Token& t = s.toks[i];
+    switch (t.kind) {
+      case Kind::Open:
+        out.push_back('O');
+        out.push_back(static_cast<std::uint8_t>(t.delim()));
+        put32(t.span.id);
+        put32(t.w1);
+        put32(s.toks[i + t.skip()].w1);
+        break;
+      case Kind::Close:
+        out.push_back('C');
+        break;
+      case Kind::Punct:
+        out.push_back('P');
+        put32(t.span.id);
+        out.push_back(static_cast<std::uint8_t>(t.ch));
+        out.push_back(t.joint() ? 1 : 0);
+        break;
+      case Kind::Ident:
+      case Kind::Literal: {
+        const std::string text = str(s.text(t));
+        out.push_back(t.kind == Kind::Ident ? 'I' : 'L');
+        put32(t.span.id);
+        put32(static_cast<std::uint32_t>(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+        break;
+      }
+    }
+  };
+  std::size_t i = b;
+  while (i < e) {
+    std::size_t j = i;
+    while (j < e && plain(j)) j += tree_size(s.toks[j]);
+    if (j - i >= 3) {
+      const std::string text = str(print(s.pool, TokenRange{s.toks.data() + i, s.toks.data() + j}));
+      out.push_back('S');
+      put32(static_cast<std::uint32_t>(text.size()));
+      out.insert(out.end(), text.begin(), text.end());
+      i = j;
+    } else if (j > i) {
+      for (; i < j; ++i) record(i);
+    } else if (s.toks[i].kind == Kind::Open) {
+      record(i);
+      reference_records(s, i + 1, i + s.toks[i].skip(), out);
+      record(i + s.toks[i].skip());
+      i += tree_size(s.toks[i]);
+    } else {
+      record(i++);
+    }
+  }
+}
+
+// Streams of every shape, made at random from a fixed seed: groups nested a
+// few deep, visible and invisible, with spans of their own on some tokens and
+// delimiters, and negative literals. The encoder finds its text runs in one
+// pass over the tokens; its answer must be the plain rule's, byte for byte.
+TEST(Abi, TextRunsFollowThePlainRule) {
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    TextPool pool;
+    TokenStream s(pool);
+    std::vector<std::size_t> open;
+    const std::uint32_t n = 1 + next(60);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const Span span{next(4) == 0 ? 1 + next(9) : 0};
+      switch (next(7)) {
+        case 0:
+          if (open.size() < 4) {
+            const auto d = static_cast<Delimiter>(next(4));
+            open.push_back(s.open(d, span, Span{next(5) == 0 ? 3u : 0u}, Span{next(5) == 0 ? 4u : 0u}));
+          }
+          break;
+        case 1:
+          if (!open.empty()) {
+            s.close(open.back());
+            open.pop_back();
+          }
+          break;
+        case 2: s.literal(next(3) == 0 ? "-1" : "2", span); break;
+        case 3: s.punct(next(2) ? '+' : ':', next(2) ? Spacing::Joint : Spacing::Alone, span); break;
+        default: s.ident(next(2) ? "a" : "bc", span); break;
+      }
+    }
+    while (!open.empty()) {
+      s.close(open.back());
+      open.pop_back();
+    }
+    std::vector<std::uint8_t> want{VARROW_WIRE_VERSION};
+    reference_records(s, 0, s.size(), want);
+    EXPECT_EQ(vec(encode(s)), want) << "round " << round << ": " << str(print(s));
+  }
+}
+
 // The C entry encodes each implementation as soon as it is made; the bytes
 // must be those of encoding the whole expansion at once, also when the
 // derive fails after some of it was written, but for where the spans the

@@ -1,0 +1,116 @@
+#include "quote.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "printer.hpp"
+#include "std_bridge.hpp"
+
+namespace varrow {
+namespace {
+
+// Every group's Open and Close point at each other, whatever the holes put
+// between them.
+void expect_groups_match(const TokenStream& s) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const Token& t = s.toks[i];
+    if (t.kind == Kind::Open) open.push_back(i);
+    if (t.kind != Kind::Close) continue;
+    ASSERT_FALSE(open.empty()) << "Close without Open at " << i;
+    const std::size_t at = open.back();
+    open.pop_back();
+    EXPECT_EQ(s.toks[at].skip(), i - at) << "Open at " << at;
+    EXPECT_EQ(t.skip(), i - at) << "Close at " << i;
+    EXPECT_EQ(s.toks[at].delim(), t.delim()) << "group at " << at;
+  }
+  EXPECT_TRUE(open.empty());
+}
+
+// Holes of every size inside groups with and without holes of their own, at
+// several depths: the output prints as the text with the holes filled, and
+// every group's distances are those of the tokens around it.
+TEST(Template, HolesInsideNestedGroupsKeepTheGroupsWhole) {
+  static const Template t("a ( b { #x } c ( d e ) ) [ #y ] { f ( #x ) g } #z h");
+  TextPool pool;
+  TokenStream x(pool), y(pool), empty(pool);
+  x.ident("p");
+  x.punct(',');
+  x.ident("q");
+  const std::size_t g = y.open(Delimiter::Parenthesis);
+  y.literal("1");
+  y.close(g);
+  struct Case {
+    const TokenStream& x;
+    const TokenStream& y;
+    std::string want;
+  };
+  const Case cases[] = {
+      {x, y, "a (b {p , q} c (d e)) [(1)] {f (p , q) g} h"},
+      {empty, y, "a (b {} c (d e)) [(1)] {f () g} h"},
+      {x, empty, "a (b {p , q} c (d e)) [] {f (p , q) g} h"},
+  };
+  for (const Case& c : cases) {
+    TokenStream out(pool);
+    out.ident("before");  // the template starts inside a stream
+    t.emit(out, {{"x", c.x}, {"y", c.y}});
+    expect_groups_match(out);
+    EXPECT_EQ(str(print(out)), "before " + c.want);
+  }
+  // A hole written by a function, which may add groups of its own.
+  TokenStream out(pool);
+  auto nested = [](TokenStream& o) {
+    const std::size_t a = o.open(Delimiter::Brace);
+    const std::size_t b = o.open(Delimiter::Bracket);
+    o.ident("w");
+    o.close(b);
+    o.close(a);
+  };
+  t.emit(out, {{"x", nested}, {"z", x}});
+  expect_groups_match(out);
+  EXPECT_EQ(str(print(out)), "a (b {{[w]}} c (d e)) [] {f ({[w]}) g} p , q h");
+}
+
+// The span given to emit goes on every token the template makes, delimiters
+// included; what the holes bring keeps its own spans.
+TEST(Template, TheSpanGoesOnTheTemplatesOwnTokens) {
+  static const Template t("x :: y ( #h ) [ z ]");
+  TextPool pool;
+  TokenStream h(pool);
+  h.ident("held", Span{7});
+  for (Span span : {kCallSite, Span{42}}) {
+    TokenStream out(pool);
+    t.emit(out, {{"h", h}}, span);
+    ASSERT_EQ(str(print(out)), "x :: y (held) [z]");
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const Token& tok = out.toks[i];
+      const bool held = tok.kind == Kind::Ident && out.text(tok) == "held";
+      EXPECT_EQ(tok.span, held ? Span{7} : span) << i;
+      if (tok.kind == Kind::Open || tok.kind == Kind::Close) {
+        EXPECT_EQ(tok.delim_span(), span) << i;
+      }
+    }
+  }
+}
+
+// A template's words enter a call's pool once, wherever that pool's text
+// already ends, and read back right from every emission.
+TEST(Template, WordsReadBackFromThePoolOfEachCall) {
+  static const Template t("fn #name ( ) -> \"text\" { body }");
+  for (const char* before : {"", "some text first"}) {
+    TextPool pool;
+    TokenStream out(pool);
+    if (*before) out.ident(before);
+    TokenStream name(pool);
+    name.ident("f");
+    t.emit(out, {{"name", name}});
+    t.emit(out, {{"name", name}});
+    const std::string once = "fn f () -> \"text\" {body}";
+    EXPECT_EQ(str(print(out)), (*before ? std::string(before) + " " : "") + once + " " + once);
+  }
+}
+
+}  // namespace
+}  // namespace varrow
