@@ -1,30 +1,17 @@
-// The syntax-tree layer: a parse stream over flat tokens, errors as values,
-// and the nodes of a derive input (attributes, visibility, generics, types,
-// paths, fields, variants). Nodes point into the one input token buffer,
-// which outlives them; they own only small records.
+// The syntax-tree layer: a parse stream over flat tokens, and the nodes of a
+// derive input (attributes, visibility, generics, types, paths, fields,
+// variants). Nodes point into the one input token buffer, which outlives
+// them; they own only small records. Its definitions are split by area:
+// syntax_lit.cpp (words and literals), syntax_stream.cpp (the parse
+// stream), syntax_attr.cpp (attributes), syntax_type.cpp (types and paths),
+// syntax_generics.cpp (generics) and syntax_item.cpp (items).
 #pragma once
 
 #include "base.hpp"
+#include "error.hpp"
 #include "token.hpp"
 
 namespace varrow {
-
-// ---------------------------------------------------------------------------
-// Errors and results
-
-// One syntax error: a fixed message and the first and last span of the node
-// it is about. The compiler underlines from the first to the last.
-struct Error {
-  String message;
-  Span first, last;
-
-  // `::core::compile_error! { "message" }`, the path and `!` at `first`,
-  // the braces and the literal at `last`.
-  void to_compile_error(TokenStream& out) const;
-};
-
-Error error_at(Span s, Str message);
-Error error_spanning(TokenRange node, Str message);
 
 // ---------------------------------------------------------------------------
 // Words

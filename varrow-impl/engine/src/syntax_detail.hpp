@@ -1,0 +1,33 @@
+// What the files of the syntax layer share beyond syntax.hpp: helpers of
+// one area that another area's parser uses.
+#pragma once
+
+#include "syntax.hpp"
+
+namespace varrow {
+
+// An invisible group holding exactly one token tree is seen as that tree.
+const Token* see_through(const Token* p);
+// The identifier of a lifetime that a macro substituted as `$l:lifetime`: an
+// invisible group holding exactly `'` joint to an identifier.
+const Token* grouped_lifetime(const Token* p);
+
+namespace syntax {
+
+// `>` that ends `->` or `=>` after `prev`.
+bool gt_is_arrow(const Token* prev, const Token* t);
+// Steps over tokens up to (not including) a token for which `stop` holds at
+// angle-bracket depth 0. `<` and `>` count as brackets; `->` and `=>` do not.
+using Stop = bool (*)(const Token* t);
+void skip_angled(ParseStream& in, Stop stop);
+// About how many comma-separated elements the rest of `in` holds: the
+// commas outside angle brackets, as skip_angled counts them, but without
+// looking into invisible groups. It only sizes a list before it is parsed.
+std::size_t count_elements(const ParseStream& in);
+// `<...>` after an item's name, if any.
+Status parse_generics(ParseStream& in, Generics& g);
+// A where clause ends at the body's braces, at `;`, or at the end.
+void parse_where_clause(ParseStream& in, WhereClause& w);
+
+}  // namespace syntax
+}  // namespace varrow

@@ -1,0 +1,198 @@
+// The syntax layer's items: visibility, fields, variants and the derive
+// input itself.
+#include "syntax_detail.hpp"
+
+#include "messages.hpp"
+
+namespace varrow {
+namespace syntax {
+
+// ---------------------------------------------------------------------------
+// Items
+
+namespace {
+
+void parse_visibility(ParseStream& in, TokenRange& vis) {
+  const Token* start = in.pos();
+  const Token* raw = in.peek();
+  if (raw && raw->is_open(Delimiter::None)) {
+    // `$vis` from a macro: an invisible group holding a visibility or nothing.
+    const Token* inner = raw + 1;
+    if (inner == raw + raw->skip() || in.is_word(inner, "pub") || (in.is_word(inner, "crate") && !inner[1].is_punct(':'))) {
+      in.next_tree();
+      vis = in.since(start);
+      return;
+    }
+  }
+  if (in.peek_word("pub")) {
+    in.next_seen();
+    if (in.peek_group(Delimiter::Parenthesis)) {
+      const Token* g = in.peek_seen();
+      const Token* inner = g + 1;
+      const Token* close = g + g->skip();
+      bool restricted = inner != close && ((in.is_word(inner, "crate") || in.is_word(inner, "self") ||
+                                            in.is_word(inner, "super")) && inner + 1 == close);
+      if (inner != close && in.is_word(inner, "in")) restricted = true;
+      if (restricted) in.next_seen();
+    }
+  } else if (in.peek_word("crate") && !in.peek_puncts("::") && !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
+    in.next_seen();
+  }
+  vis = in.since(start);
+}
+
+Expected<Field> parse_field(ParseStream& in, bool named) {
+  Field f;
+  const Token* start = in.pos();
+  auto attrs = parse_outer_attrs(in);
+  if (!attrs) return attrs.error();
+  f.attrs = move(*attrs);
+  parse_visibility(in, f.vis);
+  if (in.peek_word("unsafe") && !in.peek_puncts("::")) in.next_seen();
+  if (named) {
+    auto id = in.parse_any_ident();
+    if (!id) return id.error();
+    f.ident = *id;
+    auto colon = in.parse_punct(':');
+    if (!colon) return colon.error();
+  }
+  auto ty = parse_type(in);
+  if (!ty) return ty.error();
+  f.ty = move(*ty);
+  if (in.peek_punct('=')) {
+    in.next_seen();
+    const Token* def = in.pos();
+    skip_expr(in);
+    f.default_value = in.since(def);
+  }
+  f.tokens = in.since(start);
+  return f;
+}
+
+Status parse_fields(ParseStream& in, Fields& out) {
+  const Token* g = in.peek_seen();
+  bool named = g->is_open(Delimiter::Brace);
+  out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
+  auto body = in.parse_group(g->delim());
+  if (!body) return body.error();
+  ParseStream& b = *body;
+  out.list.reserve(count_elements(b));
+  while (!b.empty()) {
+    auto f = parse_field(b, named);
+    if (!f) return f.error();
+    out.list.push_back(move(*f));
+    if (b.empty()) break;
+    auto c = b.parse_punct(',');
+    if (!c) return c.error();
+  }
+  return Ok{};
+}
+
+Expected<Variant> parse_variant(ParseStream& in) {
+  Variant v;
+  const Token* start = in.pos();
+  auto attrs = parse_outer_attrs(in);
+  if (!attrs) return attrs.error();
+  v.attrs = move(*attrs);
+  TokenRange vis;
+  parse_visibility(in, vis);
+  auto id = in.parse_any_ident();
+  if (!id) return id.error();
+  v.ident = *id;
+  if (in.peek_group(Delimiter::Brace) || in.peek_group(Delimiter::Parenthesis)) {
+    auto f = parse_fields(in, v.fields);
+    if (!f) return f.error();
+  }
+  if (in.peek_punct('=')) {
+    in.next_seen();
+    const Token* d = in.pos();
+    skip_expr(in);
+    v.discriminant = in.since(d);
+    if (v.discriminant.empty()) return in.expected("expression");
+  }
+  v.tokens = in.since(start);
+  return v;
+}
+
+}  // namespace
+
+void skip_expr(ParseStream& in) {
+  // Angle brackets count only after `::` (a turbofish), at the start (a
+  // qualified path) and inside such brackets; elsewhere `<` compares.
+  std::uint32_t depth = 0;
+  const Token* prev = nullptr;
+  while (const Token* t = in.peek()) {
+    const Token* s = see_through(t);
+    if (depth == 0 && s->is_punct(',')) break;
+    if (s->is_punct('<') && (depth > 0 || !prev || prev->is_punct(':'))) ++depth;
+    else if (s->is_punct('>') && depth > 0 && !gt_is_arrow(prev, s)) --depth;
+    prev = s;
+    in.next_tree();
+  }
+}
+
+Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
+  ParseStream in = ParseStream::of(input);
+  DeriveInput item;
+  item.pool = input.pool;
+  item.tokens = input.range();
+  auto attrs = parse_outer_attrs(in);
+  if (!attrs) return attrs.error();
+  item.attrs = move(*attrs);
+  parse_visibility(in, item.vis);
+  if (in.peek_word("struct")) {
+    item.kind = DeriveInput::Kind::Struct;
+  } else if (in.peek_word("enum")) {
+    item.kind = DeriveInput::Kind::Enum;
+  } else if (in.peek_word("union") && in.peek_any_ident(1)) {
+    item.kind = DeriveInput::Kind::Union;
+  } else {
+    return in.expected("one of: `struct`, `enum`, `union`");
+  }
+  in.next_seen();
+  auto id = in.parse_any_ident();
+  if (!id) return id.error();
+  item.ident = *id;
+  auto g = parse_generics(in, item.generics);
+  if (!g) return g.error();
+
+  if (item.kind == DeriveInput::Kind::Enum) {
+    parse_where_clause(in, item.generics.where_clause);
+    auto body = in.parse_group(Delimiter::Brace);
+    if (!body) return body.error();
+    ParseStream& b = *body;
+    item.variants.reserve(count_elements(b));
+    while (!b.empty()) {
+      auto v = parse_variant(b);
+      if (!v) return v.error();
+      item.variants.push_back(move(*v));
+      if (b.empty()) break;
+      auto c = b.parse_punct(',');
+      if (!c) return c.error();
+    }
+    item.variants.shrink_to_fit();  // the list lives through the whole derive
+  } else {
+    parse_where_clause(in, item.generics.where_clause);
+    if (in.peek_group(Delimiter::Parenthesis) && item.kind == DeriveInput::Kind::Struct &&
+        !item.generics.where_clause.present) {
+      auto f = parse_fields(in, item.fields);
+      if (!f) return f.error();
+      parse_where_clause(in, item.generics.where_clause);
+      auto semi = in.parse_punct(';');
+      if (!semi) return semi.error();
+    } else if (in.peek_group(Delimiter::Brace)) {
+      auto f = parse_fields(in, item.fields);
+      if (!f) return f.error();
+    } else if (in.peek_punct(';') && item.kind == DeriveInput::Kind::Struct) {
+      in.next_seen();
+      item.fields.style = Fields::Style::Unit;
+    } else {
+      return in.expected(item.kind == DeriveInput::Kind::Struct ? "`where`, `{`, `(`, or `;`" : "`{`");
+    }
+  }
+  if (!in.empty()) return in.error(msg(Msg::UnexpectedToken));
+  return item;
+}
+
+}  // namespace syntax
+}  // namespace varrow
