@@ -96,6 +96,17 @@ bool starts_special_type(Str w) {
 
 struct TypeParser {
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
+  // The shapes of a type, each filling `ty` from the tokens at `in`, whose
+  // next token tree starts that shape.
+  Status group(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d);
+  Status path_or_macro(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d);
+  Status paren_or_tuple(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d);
+  Status slice_or_array(ParseStream& in, Type& ty, std::uint32_t d);
+  Status pointer(ParseStream& in, Type& ty, std::uint32_t d);
+  Status reference(ParseStream& in, Type& ty, std::uint32_t d);
+  Status qualified_path(ParseStream& in, Type& ty, const Token* start, std::uint32_t d);
+  Status fn_or_bounds(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d);
+  Status plus_bounds(ParseStream& in, Type& ty, std::uint32_t d);
   Status bounds(ParseStream& in, bool allow_plus, std::uint32_t d);
   Status bound(ParseStream& in, std::uint32_t d);
   Expected<Path> path(ParseStream& in, bool expr_style, std::uint32_t d);
@@ -312,207 +323,213 @@ Status TypeParser::bounds(ParseStream& in, bool allow_plus, std::uint32_t d) {
   return Ok{};
 }
 
+// `+ Bound ...` after a type that can start a bound list (a path, a
+// parenthesised or grouped type): the whole is a trait object.
+Status TypeParser::plus_bounds(ParseStream& in, Type& ty, std::uint32_t d) {
+  in.next_seen();
+  auto b = bounds(in, true, d + 1);
+  if (!b) return b;
+  ty.kind = Type::Kind::TraitObject;
+  ty.elem = TypePtr();
+  return Ok{};
+}
+
+// An invisible group from a macro's `$t:ty`: the type inside, kept whole.
+// What does not parse in it stays unparsed; the compiler has read it already.
+Status TypeParser::group(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d) {
+  const Token* raw = in.next_tree();
+  ParseStream inner = in.nested(raw + 1, raw + raw->skip(), close_span(raw));
+  ty.kind = Type::Kind::Group;
+  auto e = type(inner, true, d + 1);
+  if (e && inner.empty()) ty.elem = move(*e);
+  if (allow_plus && in.peek_punct('+')) return plus_bounds(in, ty, d);
+  return Ok{};
+}
+
+// A path, a macro call, or a bound list that starts with a path.
+Status TypeParser::path_or_macro(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d) {
+  auto p = path(in, false, d + 1);
+  if (!p) return p.error();
+  if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
+    in.next_seen();
+    in.next_tree();
+    ty.kind = Type::Kind::Macro;
+    return Ok{};
+  }
+  if (allow_plus && in.peek_punct('+')) return plus_bounds(in, ty, d);
+  ty.kind = Type::Kind::Path;
+  ty.path = move(*p);
+  return Ok{};
+}
+
+// `()`, `(T)`, `(T,)`, `(T, U)`; `(Trait) + Other` is a trait object.
+Status TypeParser::paren_or_tuple(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d) {
+  const Token* g = in.next_seen();
+  ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
+  ty.kind = Type::Kind::Tuple;
+  bool trailing = false;
+  while (!inner.empty()) {
+    auto e = type(inner, true, d + 1);
+    if (!e) return e.error();
+    ty.elems.push_back(move(*e));
+    trailing = false;
+    if (inner.empty()) break;
+    auto c = inner.parse_punct(',');
+    if (!c) return c.error();
+    trailing = true;
+  }
+  if (ty.elems.size() != 1 || trailing) return Ok{};
+  ty.kind = Type::Kind::Paren;
+  ty.elem = move(ty.elems[0]);
+  ty.elems.clear();
+  if (allow_plus && in.peek_punct('+')) return plus_bounds(in, ty, d);
+  return Ok{};
+}
+
+// `[T]`, or `[T; N]` with any expression for N.
+Status TypeParser::slice_or_array(ParseStream& in, Type& ty, std::uint32_t d) {
+  const Token* g = in.next_seen();
+  ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
+  auto e = type(inner, true, d + 1);
+  if (!e) return e.error();
+  ty.elem = move(*e);
+  ty.kind = Type::Kind::Slice;
+  if (inner.empty()) return Ok{};
+  auto semi = inner.parse_punct(';');
+  if (!semi) return semi.error();
+  if (inner.empty()) return inner.expected("array length");
+  ty.kind = Type::Kind::Array;
+  return Ok{};
+}
+
+// `*const T`, `*mut T`.
+Status TypeParser::pointer(ParseStream& in, Type& ty, std::uint32_t d) {
+  in.next_seen();
+  if (in.peek_word("mut")) ty.mut = true;
+  else if (!in.peek_word("const")) return in.expected("`const` or `mut`");
+  in.next_seen();
+  auto e = type(in, false, d + 1);
+  if (!e) return e.error();
+  ty.kind = Type::Kind::Ptr;
+  ty.elem = move(*e);
+  return Ok{};
+}
+
+// `&T`, `&'a mut T`.
+Status TypeParser::reference(ParseStream& in, Type& ty, std::uint32_t d) {
+  in.next_seen();
+  if (in.peek_lifetime()) ty.lifetime = *in.parse_lifetime();
+  if (in.peek_word("mut")) {
+    in.next_seen();
+    ty.mut = true;
+  }
+  auto e = type(in, false, d + 1);
+  if (!e) return e.error();
+  ty.kind = Type::Kind::Reference;
+  ty.elem = move(*e);
+  return Ok{};
+}
+
+// `<X as Trait>::Name` or `<X>::Name`.
+Status TypeParser::qualified_path(ParseStream& in, Type& ty, const Token* start, std::uint32_t d) {
+  in.next_seen();
+  auto q = type(in, true, d + 1);
+  if (!q) return q.error();
+  ty.qself = move(*q);
+  if (in.peek_word("as")) {
+    in.next_seen();
+    auto p = path(in, false, d + 1);
+    if (!p) return p.error();
+    ty.path = move(*p);
+  }
+  auto gt = in.parse_punct('>');
+  if (!gt) return gt.error();
+  if (!in.peek_puncts("::")) return in.expected("`::`");
+  while (in.peek_puncts("::")) {
+    in.skip_puncts(2);
+    const Token* id = in.peek_seen();
+    if (!id || !id->is_ident()) return in.expected("identifier");
+    PathSegment seg;
+    seg.ident = in.next_seen();
+    auto a = segment_args(in, seg, false, d);
+    if (!a) return a;
+    ty.path.segments.push_back(move(seg));
+  }
+  ty.path.tokens = in.since(start);
+  ty.kind = Type::Kind::Path;
+  return Ok{};
+}
+
+// `fn(..)` with its qualifiers, `for<'a> fn(..)`, or a bare trait object
+// `for<'a> Trait<'a>`.
+Status TypeParser::fn_or_bounds(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d) {
+  if (in.is_word(in.peek_seen(), "for")) {
+    ParseStream f = in.fork();
+    auto b = for_binder(f);
+    if (!b) return b;
+    if (!(f.peek_word("fn") || f.peek_word("unsafe") || f.peek_word("extern"))) {
+      auto bs = bounds(in, allow_plus, d + 1);
+      if (!bs) return bs;
+      ty.kind = Type::Kind::TraitObject;
+      return Ok{};
+    }
+  }
+  auto f = bare_fn(in, d);
+  if (!f) return f;
+  ty.kind = Type::Kind::BareFn;
+  return Ok{};
+}
+
 Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
-  TypePtr ty(new Type());
   const Token* start = in.pos();
   const Token* raw = in.peek();
   if (!raw) return in.expected("type");
-  auto finish = [&]() -> Expected<TypePtr> {
-    ty->tokens = in.since(start);
-    return move(ty);
-  };
-
+  TypePtr ty(new Type());
+  Type& t = *ty;
+  Status done = Ok{};
+  const Token* n = in.peek_seen();
   if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) {
-    in.next_tree();
-    ParseStream inner = in.nested(raw + 1, raw + raw->skip(), close_span(raw));
-    ty->kind = Type::Kind::Group;
-    auto e = type(inner, true, d + 1);
-    if (e && inner.empty()) ty->elem = move(*e);
-    if (allow_plus && in.peek_punct('+')) {
-      in.next_seen();
-      auto b = bounds(in, true, d + 1);
-      if (!b) return b.error();
-      ty->kind = Type::Kind::TraitObject;
-      ty->elem = TypePtr();
-    }
-    return finish();
-  }
-  // A path, a macro call, or a bound list that starts with a path.
-  auto path_type = [&]() -> Expected<TypePtr> {
-    auto p = path(in, false, d + 1);
-    if (!p) return p.error();
-    if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
-      in.next_seen();
-      in.next_tree();
-      ty->kind = Type::Kind::Macro;
-      return finish();
-    }
-    if (allow_plus && in.peek_punct('+')) {
-      in.next_seen();
-      auto b = bounds(in, true, d + 1);
-      if (!b) return b.error();
-      ty->kind = Type::Kind::TraitObject;
-      return finish();
-    }
-    ty->kind = Type::Kind::Path;
-    ty->path = move(*p);
-    return finish();
-  };
-  const Token* t = in.peek_seen();
-  // Most types are paths: an identifier that starts no other kind of type
-  // goes there without the tests below.
-  if (t->is_ident() && !starts_special_type(in.text(t))) return path_type();
-  if (t->is_open(Delimiter::Parenthesis)) {
-    const Token* g = t;
+    done = group(in, t, allow_plus, d);
+  } else if (n->is_ident() && !starts_special_type(in.text(n))) {
+    // Most types are paths: an identifier that starts no other kind of
+    // type goes there without the tests below.
+    done = path_or_macro(in, t, allow_plus, d);
+  } else if (n->is_open(Delimiter::Parenthesis)) {
+    done = paren_or_tuple(in, t, allow_plus, d);
+  } else if (n->is_open(Delimiter::Bracket)) {
+    done = slice_or_array(in, t, d);
+  } else if (n->is_punct('!')) {
     in.next_seen();
-    ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
-    if (inner.empty()) {
-      ty->kind = Type::Kind::Tuple;
-      return finish();
-    }
-    bool trailing = false;
-    while (!inner.empty()) {
-      auto e = type(inner, true, d + 1);
-      if (!e) return e.error();
-      ty->elems.push_back(move(*e));
-      trailing = false;
-      if (inner.empty()) break;
-      auto c = inner.parse_punct(',');
-      if (!c) return c.error();
-      trailing = true;
-    }
-    if (ty->elems.size() == 1 && !trailing) {
-      ty->kind = Type::Kind::Paren;
-      ty->elem = move(ty->elems[0]);
-      ty->elems.clear();
-      if (allow_plus && in.peek_punct('+')) {
-        in.next_seen();
-        auto b = bounds(in, true, d + 1);
-        if (!b) return b.error();
-        ty->kind = Type::Kind::TraitObject;
-        ty->elem = TypePtr();
-      }
-    } else {
-      ty->kind = Type::Kind::Tuple;
-    }
-    return finish();
-  }
-  if (t->is_open(Delimiter::Bracket)) {
-    const Token* g = t;
+    t.kind = Type::Kind::Never;
+  } else if (n->is_punct('*')) {
+    done = pointer(in, t, d);
+  } else if (n->is_punct('&')) {
+    done = reference(in, t, d);
+  } else if (n->is_punct('<')) {
+    done = qualified_path(in, t, start, d);
+  } else if (n->is_punct('?') || in.peek_lifetime()) {
+    done = bounds(in, allow_plus, d + 1);
+    t.kind = Type::Kind::TraitObject;
+  } else if (in.is_word(n, "_")) {
     in.next_seen();
-    ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
-    auto e = type(inner, true, d + 1);
-    if (!e) return e.error();
-    ty->elem = move(*e);
-    if (inner.empty()) {
-      ty->kind = Type::Kind::Slice;
-    } else {
-      auto semi = inner.parse_punct(';');
-      if (!semi) return semi.error();
-      if (inner.empty()) return inner.expected("array length");
-      ty->kind = Type::Kind::Array;  // the length is any expression
-    }
-    return finish();
-  }
-  if (t->is_punct('!')) {
+    t.kind = Type::Kind::Infer;
+  } else if ((in.is_word(n, "dyn") || in.is_word(n, "impl")) && !in.peek_puncts("::") &&
+             !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
     in.next_seen();
-    ty->kind = Type::Kind::Never;
-    return finish();
+    done = bounds(in, allow_plus, d + 1);
+    t.kind = in.is_word(n, "dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
+  } else if (in.is_word(n, "fn") || in.is_word(n, "unsafe") || in.is_word(n, "extern") || in.is_word(n, "safe") ||
+             (in.is_word(n, "for") && in.peek_punct('<', 1))) {
+    done = fn_or_bounds(in, t, allow_plus, d);
+  } else if (n->is_ident() || in.peek_puncts("::")) {
+    done = path_or_macro(in, t, allow_plus, d);
+  } else {
+    return in.expected("type");
   }
-  if (t->is_punct('*')) {
-    in.next_seen();
-    if (in.peek_word("mut")) ty->mut = true;
-    else if (!in.peek_word("const")) return in.expected("`const` or `mut`");
-    in.next_seen();
-    auto e = type(in, false, d + 1);
-    if (!e) return e.error();
-    ty->kind = Type::Kind::Ptr;
-    ty->elem = move(*e);
-    return finish();
-  }
-  if (t->is_punct('&')) {
-    in.next_seen();
-    if (in.peek_lifetime()) ty->lifetime = *in.parse_lifetime();
-    if (in.peek_word("mut")) {
-      in.next_seen();
-      ty->mut = true;
-    }
-    auto e = type(in, false, d + 1);
-    if (!e) return e.error();
-    ty->kind = Type::Kind::Reference;
-    ty->elem = move(*e);
-    return finish();
-  }
-  if (t->is_punct('<')) {
-    // `<X as Trait>::Name` or `<X>::Name`.
-    in.next_seen();
-    auto q = type(in, true, d + 1);
-    if (!q) return q.error();
-    ty->qself = move(*q);
-    if (in.peek_word("as")) {
-      in.next_seen();
-      auto p = path(in, false, d + 1);
-      if (!p) return p.error();
-      ty->path = move(*p);
-    }
-    auto gt = in.parse_punct('>');
-    if (!gt) return gt.error();
-    if (!in.peek_puncts("::")) return in.expected("`::`");
-    while (in.peek_puncts("::")) {
-      in.skip_puncts(2);
-      const Token* id = in.peek_seen();
-      if (!id || !id->is_ident()) return in.expected("identifier");
-      PathSegment seg;
-      seg.ident = in.next_seen();
-      auto a = segment_args(in, seg, false, d);
-      if (!a) return a.error();
-      ty->path.segments.push_back(move(seg));
-    }
-    ty->path.tokens = in.since(start);
-    ty->kind = Type::Kind::Path;
-    return finish();
-  }
-  if (t->is_punct('?') || in.peek_lifetime()) {
-    auto b = bounds(in, allow_plus, d + 1);
-    if (!b) return b.error();
-    ty->kind = Type::Kind::TraitObject;
-    return finish();
-  }
-  if (in.is_word(t, "_")) {
-    in.next_seen();
-    ty->kind = Type::Kind::Infer;
-    return finish();
-  }
-  if ((in.is_word(t, "dyn") || in.is_word(t, "impl")) && !in.peek_puncts("::") &&
-      !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
-    in.next_seen();
-    auto b = bounds(in, allow_plus, d + 1);
-    if (!b) return b.error();
-    ty->kind = in.is_word(t, "dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
-    return finish();
-  }
-  if (in.is_word(t, "fn") || in.is_word(t, "unsafe") || in.is_word(t, "extern") || in.is_word(t, "safe") ||
-      (in.is_word(t, "for") && in.peek_punct('<', 1))) {
-    if (in.is_word(t, "for")) {
-      // `for<'a> fn(..)` or a bare trait object `for<'a> Trait<'a>`.
-      ParseStream f = in.fork();
-      auto b = for_binder(f);
-      if (!b) return b.error();
-      if (!(f.peek_word("fn") || f.peek_word("unsafe") || f.peek_word("extern"))) {
-        auto bs = bounds(in, allow_plus, d + 1);
-        if (!bs) return bs.error();
-        ty->kind = Type::Kind::TraitObject;
-        return finish();
-      }
-    }
-    auto f = bare_fn(in, d);
-    if (!f) return f.error();
-    ty->kind = Type::Kind::BareFn;
-    return finish();
-  }
-  if (t->is_ident() || in.peek_puncts("::")) return path_type();
-  return in.expected("type");
+  if (!done) return done.error();
+  t.tokens = in.since(start);
+  return ty;
 }
 
 }  // namespace
