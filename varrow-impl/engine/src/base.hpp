@@ -22,6 +22,15 @@
 #include <initializer_list>
 #include <new>
 
+// GCC reports the members of a value held in an Optional's storage as maybe
+// unset where it inlines the value's destructor into code that moved it
+// out (a false positive of -Wmaybe-uninitialized at -O2). It is silenced for
+// the code of this header only; the engine's tests run under the sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace varrow {
 
 // ---------------------------------------------------------------------------
@@ -718,3 +727,7 @@ class NameSet {
 };
 
 }  // namespace varrow
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
