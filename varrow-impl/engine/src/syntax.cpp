@@ -691,6 +691,73 @@ Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in) {
 // ---------------------------------------------------------------------------
 // Types and paths
 
+struct TypeArena::Block {
+  Block* next;
+  std::size_t used, cap;  // in Types
+  // The Types follow the header, which keeps them aligned.
+  [[nodiscard]] void* at(std::size_t i) {
+    return reinterpret_cast<char*>(this) + kHeader + i * sizeof(Type);
+  }
+  static constexpr std::size_t kHeader = (sizeof(Block*) + 2 * sizeof(std::size_t) + alignof(Type) - 1) / alignof(Type) * alignof(Type);
+};
+
+TypeArena& TypeArena::operator=(TypeArena&& o) noexcept {
+  if (this != &o) {
+    release();
+    blocks_ = o.blocks_;
+    o.blocks_ = nullptr;
+  }
+  return *this;
+}
+
+TypeArena::~TypeArena() { release(); }
+
+void TypeArena::release() {
+  while (blocks_) {
+    Block* next = blocks_->next;
+    std::free(blocks_);
+    blocks_ = next;
+  }
+}
+
+void* TypeArena::allocate() {
+  static_assert(alignof(Type) <= alignof(std::max_align_t));
+  if (!blocks_ || blocks_->used == blocks_->cap) {
+    // Blocks grow from a few types to a few hundred, so a small item takes
+    // one and a large one wastes at most the end of its last.
+    constexpr std::size_t kFirst = 8, kMost = 256;
+    const std::size_t cap = !blocks_ ? kFirst : blocks_->cap * 2 < kMost ? blocks_->cap * 2 : kMost;
+    void* raw = std::malloc(Block::kHeader + cap * sizeof(Type));
+    if (!raw) throw std::bad_alloc();
+    blocks_ = new (raw) Block{blocks_, 0, cap};
+  }
+  return blocks_->at(blocks_->used++);
+}
+
+TypePtr TypePtr::make(TypeArena* arena) {
+  TypePtr p;
+  if (arena) p.bits_ = reinterpret_cast<std::uintptr_t>(new (arena->allocate()) Type()) | kInArena;
+  else p.bits_ = reinterpret_cast<std::uintptr_t>(new Type());
+  return p;
+}
+
+TypePtr& TypePtr::operator=(TypePtr&& o) noexcept {
+  if (this != &o) {
+    reset();
+    bits_ = o.bits_;
+    o.bits_ = 0;
+  }
+  return *this;
+}
+
+void TypePtr::reset() {
+  if (!bits_) return;
+  Type* t = get();
+  if (bits_ & kInArena) t->~Type();
+  else delete t;
+  bits_ = 0;
+}
+
 const Type& ungrouped(const Type& ty) {
   const Type* t = &ty;
   while (t->kind == Type::Kind::Group && t->elem) t = t->elem.get();
@@ -783,6 +850,7 @@ bool starts_special_type(Str w) {
 }
 
 struct TypeParser {
+  TypeArena* arena = nullptr;  // where the types go; the heap when null
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
   Status bounds(ParseStream& in, bool allow_plus, std::uint32_t d);
   Status bound(ParseStream& in, std::uint32_t d);
@@ -1002,7 +1070,7 @@ Status TypeParser::bounds(ParseStream& in, bool allow_plus, std::uint32_t d) {
 
 Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
-  TypePtr ty(new Type());
+  TypePtr ty = TypePtr::make(arena);
   const Token* start = in.pos();
   const Token* raw = in.peek();
   if (!raw) return in.expected("type");
@@ -1398,7 +1466,7 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
   vis = in.since(start);
 }
 
-Expected<Field> parse_field(ParseStream& in, bool named) {
+Expected<Field> parse_field(ParseStream& in, bool named, TypeArena& types) {
   Field f;
   const Token* start = in.pos();
   auto attrs = parse_outer_attrs(in);
@@ -1413,7 +1481,7 @@ Expected<Field> parse_field(ParseStream& in, bool named) {
     auto colon = in.parse_punct(':');
     if (!colon) return colon.error();
   }
-  auto ty = parse_type(in);
+  auto ty = TypeParser{&types}.type(in, true, in.depth());
   if (!ty) return ty.error();
   f.ty = move(*ty);
   if (in.peek_punct('=')) {
@@ -1426,7 +1494,7 @@ Expected<Field> parse_field(ParseStream& in, bool named) {
   return f;
 }
 
-Status parse_fields(ParseStream& in, Fields& out) {
+Status parse_fields(ParseStream& in, Fields& out, TypeArena& types) {
   const Token* g = in.peek_seen();
   bool named = g->is_open(Delimiter::Brace);
   out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
@@ -1435,7 +1503,7 @@ Status parse_fields(ParseStream& in, Fields& out) {
   ParseStream& b = *body;
   out.list.reserve(count_elements(b));
   while (!b.empty()) {
-    auto f = parse_field(b, named);
+    auto f = parse_field(b, named, types);
     if (!f) return f.error();
     out.list.push_back(move(*f));
     if (b.empty()) break;
@@ -1445,7 +1513,7 @@ Status parse_fields(ParseStream& in, Fields& out) {
   return Ok{};
 }
 
-Expected<Variant> parse_variant(ParseStream& in) {
+Expected<Variant> parse_variant(ParseStream& in, TypeArena& types) {
   Variant v;
   const Token* start = in.pos();
   auto attrs = parse_outer_attrs(in);
@@ -1457,7 +1525,7 @@ Expected<Variant> parse_variant(ParseStream& in) {
   if (!id) return id.error();
   v.ident = *id;
   if (in.peek_group(Delimiter::Brace) || in.peek_group(Delimiter::Parenthesis)) {
-    auto f = parse_fields(in, v.fields);
+    auto f = parse_fields(in, v.fields, types);
     if (!f) return f.error();
   }
   if (in.peek_punct('=')) {
@@ -1521,7 +1589,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     ParseStream& b = *body;
     item.variants.reserve(count_elements(b));
     while (!b.empty()) {
-      auto v = parse_variant(b);
+      auto v = parse_variant(b, item.types);
       if (!v) return v.error();
       item.variants.push_back(move(*v));
       if (b.empty()) break;
@@ -1533,13 +1601,13 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     parse_where_clause(in, item.generics.where_clause);
     if (in.peek_group(Delimiter::Parenthesis) && item.kind == DeriveInput::Kind::Struct &&
         !item.generics.where_clause.present) {
-      auto f = parse_fields(in, item.fields);
+      auto f = parse_fields(in, item.fields, item.types);
       if (!f) return f.error();
       parse_where_clause(in, item.generics.where_clause);
       auto semi = in.parse_punct(';');
       if (!semi) return semi.error();
     } else if (in.peek_group(Delimiter::Brace)) {
-      auto f = parse_fields(in, item.fields);
+      auto f = parse_fields(in, item.fields, item.types);
       if (!f) return f.error();
     } else if (in.peek_punct(';') && item.kind == DeriveInput::Kind::Struct) {
       in.next_seen();
