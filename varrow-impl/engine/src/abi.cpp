@@ -241,7 +241,13 @@ constexpr std::size_t kMinRun = 3;
 // spans: a tree can travel as text when none of its tokens is in the way. A
 // Close carries its group's span and its own delimiter's; the Open, its
 // delimiter and its own.
-bool blocks_run(const TextPool* pool, const Token& t) {
+bool negative_literal(const TextPool* pool, const Token& t) {
+  VARROW_CHECK(pool != nullptr);
+  return pool->text(t)[0] == '-';
+}
+
+// Small, so that the loops that ask it for every token take it in.
+inline bool blocks_run(const TextPool* pool, const Token& t) {
   if (t.span.id != 0) return true;
   switch (t.kind) {
     case Kind::Ident:
@@ -254,8 +260,7 @@ bool blocks_run(const TextPool* pool, const Token& t) {
     case Kind::Literal:
       break;
   }
-  VARROW_CHECK(pool != nullptr);
-  return pool->text(t)[0] == '-';
+  return negative_literal(pool, t);
 }
 
 // The most bytes a token's record takes.
