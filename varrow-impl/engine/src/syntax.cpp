@@ -852,6 +852,7 @@ bool starts_special_type(Str w) {
 struct TypeParser {
   TypeArena* arena = nullptr;  // where the types go; the heap when null
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
+  Expected<TypePtr> path_type(ParseStream& in, TypePtr ty, const Token* start, bool allow_plus, std::uint32_t d);
   Status bounds(ParseStream& in, bool allow_plus, std::uint32_t d);
   Status bound(ParseStream& in, std::uint32_t d);
   Expected<Path> path(ParseStream& in, bool expr_style, std::uint32_t d);
@@ -1068,6 +1069,29 @@ Status TypeParser::bounds(ParseStream& in, bool allow_plus, std::uint32_t d) {
   return Ok{};
 }
 
+// A path, a macro call, or a bound list that starts with a path, made in
+// `ty`, which starts at `start`.
+Expected<TypePtr> TypeParser::path_type(ParseStream& in, TypePtr ty, const Token* start, bool allow_plus,
+                                        std::uint32_t d) {
+  auto p = path(in, false, d + 1);
+  if (!p) return p.error();
+  if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
+    in.next_seen();
+    in.next_tree();
+    ty->kind = Type::Kind::Macro;
+  } else if (allow_plus && in.peek_punct('+')) {
+    in.next_seen();
+    auto b = bounds(in, true, d + 1);
+    if (!b) return b.error();
+    ty->kind = Type::Kind::TraitObject;
+  } else {
+    ty->kind = Type::Kind::Path;
+    ty->path = move(*p);
+  }
+  ty->tokens = in.since(start);
+  return move(ty);
+}
+
 Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
   TypePtr ty = TypePtr::make(arena);
@@ -1094,31 +1118,10 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     }
     return finish();
   }
-  // A path, a macro call, or a bound list that starts with a path.
-  auto path_type = [&]() -> Expected<TypePtr> {
-    auto p = path(in, false, d + 1);
-    if (!p) return p.error();
-    if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
-      in.next_seen();
-      in.next_tree();
-      ty->kind = Type::Kind::Macro;
-      return finish();
-    }
-    if (allow_plus && in.peek_punct('+')) {
-      in.next_seen();
-      auto b = bounds(in, true, d + 1);
-      if (!b) return b.error();
-      ty->kind = Type::Kind::TraitObject;
-      return finish();
-    }
-    ty->kind = Type::Kind::Path;
-    ty->path = move(*p);
-    return finish();
-  };
   const Token* t = in.peek_seen();
   // Most types are paths: an identifier that starts no other kind of type
   // goes there without the tests below.
-  if (t->is_ident() && !starts_special_type(in.text(t))) return path_type();
+  if (t->is_ident() && !starts_special_type(in.text(t))) return path_type(in, move(ty), start, allow_plus, d);
   if (t->is_open(Delimiter::Parenthesis)) {
     const Token* g = t;
     in.next_seen();
@@ -1267,7 +1270,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
     ty->kind = Type::Kind::BareFn;
     return finish();
   }
-  if (t->is_ident() || in.peek_puncts("::")) return path_type();
+  if (t->is_ident() || in.peek_puncts("::")) return path_type(in, move(ty), start, allow_plus, d);
   return in.expected("type");
 }
 
