@@ -127,7 +127,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   // it made, each defined before the first record that uses it.
   std::uint32_t made_count = 0;
   auto known = [&](std::uint32_t id) { return !(id & kMadeSpan) || (output && (id & ~kMadeSpan) < made_count); };
-  // Each record's fixed part is checked for room once, then read in place.
+  // Each record's fixed fields are checked for room once, then read in place.
   const std::uint8_t* p = data + 1;
   const std::uint8_t* const end = data + len;
   while (p != end) {
