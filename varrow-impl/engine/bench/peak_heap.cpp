@@ -12,9 +12,9 @@
 // divided by the number of variants.
 //
 // The counting replaces the C library's allocation functions, so it needs
-// glibc, and it is its own program, not part of engine_bench, so that the
+// glibc, and it is its own program, outside engine_bench, so that the
 // timings there stay untouched. valgrind's massif, which counts the bytes
-// asked for rather than the blocks given, reports about 2% less.
+// asked for rather than the blocks given, reports about 1.5% less.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

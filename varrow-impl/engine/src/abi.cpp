@@ -128,7 +128,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   // it made, each defined before the first record that uses it.
   std::uint32_t made_count = 0;
   auto known = [&](std::uint32_t id) { return !(id & kMadeSpan) || (output && (id & ~kMadeSpan) < made_count); };
-  // Each record's fixed part is checked for room once, then read in place.
+  // Each record's fixed fields are checked for room once, then read in place.
   const std::uint8_t* p = data + 1;
   const std::uint8_t* const end = data + len;
   while (p != end) {
@@ -242,7 +242,13 @@ constexpr std::size_t kMinRun = 3;
 // spans: a tree can travel as text when none of its tokens is in the way. A
 // Close carries its group's span and its own delimiter's; the Open, its
 // delimiter and its own.
-bool blocks_run(const TextPool* pool, const Token& t) {
+bool negative_literal(const TextPool* pool, const Token& t) {
+  VARROW_CHECK(pool != nullptr);
+  return pool->text(t)[0] == '-';
+}
+
+// Small, so that the loops that ask it for every token take it in.
+inline bool blocks_run(const TextPool* pool, const Token& t) {
   if (t.span.id != 0) return true;
   switch (t.kind) {
     case Kind::Ident:
@@ -255,8 +261,7 @@ bool blocks_run(const TextPool* pool, const Token& t) {
     case Kind::Literal:
       break;
   }
-  VARROW_CHECK(pool != nullptr);
-  return pool->text(t)[0] == '-';
+  return negative_literal(pool, t);
 }
 
 // The most bytes a token's record takes.

@@ -76,19 +76,22 @@ Template::Template(Str text) {
       for (std::size_t k = 0; k < depth; ++k) dynamic[open[k]] = 1;
     }
   }
+  // The pieces, at most one per token.
+  pieces_ = static_cast<Piece*>(std::malloc(sizeof(Piece) * (toks_.size() ? toks_.size() : 1)));
+  if (!pieces_) throw std::bad_alloc();
   for (std::size_t i = 0; i < toks_.size(); ++i) {
     const Token& t = toks_[i];
     const auto at = static_cast<std::uint32_t>(i);
     if (t.kind == Kind::Ident && t.ch == kHoleMark) {
-      pieces_.push_back(Piece{Piece::Kind::Hole, t.w0, t.w0 + t.w1});
+      pieces_[piece_count_++] = Piece{Piece::Kind::Hole, t.w0, t.w0 + t.w1};
     } else if (dynamic[i]) {
-      pieces_.push_back(Piece{t.kind == Kind::Open ? Piece::Kind::Open : Piece::Kind::Close, at, at + 1});
+      pieces_[piece_count_++] = Piece{t.kind == Kind::Open ? Piece::Kind::Open : Piece::Kind::Close, at, at + 1};
     } else {
-      if (pieces_.empty() || pieces_.back().kind != Piece::Kind::Tokens) {
+      if (piece_count_ == 0 || pieces_[piece_count_ - 1].kind != Piece::Kind::Tokens) {
         const auto t_at = static_cast<std::uint32_t>(texts_.size());
-        pieces_.push_back(Piece{Piece::Kind::Tokens, at, at, t_at, t_at});
+        pieces_[piece_count_++] = Piece{Piece::Kind::Tokens, at, at, t_at, t_at};
       }
-      Piece& piece = pieces_.back();
+      Piece& piece = pieces_[piece_count_ - 1];
       piece.end = at + 1;
       if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
         texts_.push_back(at);
@@ -111,7 +114,8 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
   // The Opens of the groups with holes, in the output.
   std::size_t open[kMaxTemplateDepth + 1];
   std::size_t depth = 0;
-  for (const Piece& piece : pieces_) {
+  for (const Piece* p = pieces_, *end = pieces_ + piece_count_; p != end; ++p) {
+    const Piece& piece = *p;
     switch (piece.kind) {
       case Piece::Kind::Tokens: {
         // Copied as they are; then each gets the span, and the text its

@@ -36,6 +36,7 @@ class Template {
   // `text` must lex; `#` followed by an identifier is a hole, any other `#`
   // is an ordinary token (so `#[allow(...)]` stays an attribute).
   explicit Template(Str text);
+  ~Template() { std::free(pieces_); }
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 
@@ -60,7 +61,8 @@ class Template {
   // group without holes has its distances set, one with holes gets them as
   // it is emitted; a hole is an Ident token with `ch` set to the hole mark.
   Vec<Token> toks_;
-  Vec<Piece> pieces_;
+  Piece* pieces_ = nullptr;  // fixed once compiled: a plain array
+  std::uint32_t piece_count_ = 0;
   Vec<std::uint32_t> texts_;  // indices into toks_
   String text_;
 };

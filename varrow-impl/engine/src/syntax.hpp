@@ -190,7 +190,52 @@ struct Attribute {
 Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in);
 
 struct Type;
-using TypePtr = Box<Type>;
+
+// Room for the types of one item, taken in blocks and given back at once:
+// an item has a type per field and per generic argument, and one
+// allocation each cost the parser more than the rest of its work.
+class TypeArena {
+ public:
+  TypeArena() = default;
+  TypeArena(TypeArena&& o) noexcept : blocks_(o.blocks_) { o.blocks_ = nullptr; }
+  TypeArena& operator=(TypeArena&& o) noexcept;
+  TypeArena(const TypeArena&) = delete;
+  TypeArena& operator=(const TypeArena&) = delete;
+  ~TypeArena();
+  // Uninitialised room for one Type; throws std::bad_alloc.
+  void* allocate();
+
+ private:
+  struct Block;
+  void release();
+  Block* blocks_ = nullptr;  // the newest first
+};
+
+// Owns one Type, placed in an arena or, for a type parsed on its own, on
+// the heap; the arena must outlive the pointer.
+class TypePtr {
+ public:
+  TypePtr() = default;
+  // A new Type() in `arena`, or on the heap when there is none.
+  static TypePtr make(TypeArena* arena);
+  TypePtr(TypePtr&& o) noexcept : bits_(o.bits_) { o.bits_ = 0; }
+  TypePtr& operator=(TypePtr&& o) noexcept;
+  TypePtr(const TypePtr&) = delete;
+  TypePtr& operator=(const TypePtr&) = delete;
+  ~TypePtr() { reset(); }
+
+  [[nodiscard]] Type* get() const { return reinterpret_cast<Type*>(bits_ & ~kInArena); }
+  Type& operator*() const { return *get(); }
+  Type* operator->() const { return get(); }
+  explicit operator bool() const { return bits_ != 0; }
+
+ private:
+  // The pointer, with its lowest bit set when the Type lives in an arena
+  // (which frees the room; the Type is only destroyed here).
+  static constexpr std::uintptr_t kInArena = 1;
+  void reset();
+  std::uintptr_t bits_ = 0;
+};
 
 struct GenericArgument {
   enum class Kind : std::uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
@@ -303,6 +348,7 @@ struct Variant {
 
 struct DeriveInput {
   enum class Kind : std::uint8_t { Struct, Enum, Union };
+  TypeArena types;  // the fields' types; declared first, so it goes last
   TextPool* pool = nullptr;  // holds the text of the item's tokens; generation adds to it
   TokenRange tokens;  // the whole item
   Vec<Attribute> attrs;

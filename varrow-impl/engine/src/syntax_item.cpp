@@ -41,7 +41,7 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
   vis = in.since(start);
 }
 
-Expected<Field> parse_field(ParseStream& in, bool named) {
+Expected<Field> parse_field(ParseStream& in, bool named, TypeArena& types) {
   Field f;
   const Token* start = in.pos();
   auto attrs = parse_outer_attrs(in);
@@ -56,7 +56,7 @@ Expected<Field> parse_field(ParseStream& in, bool named) {
     auto colon = in.parse_punct(':');
     if (!colon) return colon.error();
   }
-  auto ty = parse_type(in);
+  auto ty = parse_type_in(in, types);
   if (!ty) return ty.error();
   f.ty = move(*ty);
   if (in.peek_punct('=')) {
@@ -69,7 +69,7 @@ Expected<Field> parse_field(ParseStream& in, bool named) {
   return f;
 }
 
-Status parse_fields(ParseStream& in, Fields& out) {
+Status parse_fields(ParseStream& in, Fields& out, TypeArena& types) {
   const Token* g = in.peek_seen();
   bool named = g->is_open(Delimiter::Brace);
   out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
@@ -78,7 +78,7 @@ Status parse_fields(ParseStream& in, Fields& out) {
   ParseStream& b = *body;
   out.list.reserve(count_elements(b));
   while (!b.empty()) {
-    auto f = parse_field(b, named);
+    auto f = parse_field(b, named, types);
     if (!f) return f.error();
     out.list.push_back(move(*f));
     if (b.empty()) break;
@@ -88,7 +88,7 @@ Status parse_fields(ParseStream& in, Fields& out) {
   return Ok{};
 }
 
-Expected<Variant> parse_variant(ParseStream& in) {
+Expected<Variant> parse_variant(ParseStream& in, TypeArena& types) {
   Variant v;
   const Token* start = in.pos();
   auto attrs = parse_outer_attrs(in);
@@ -100,7 +100,7 @@ Expected<Variant> parse_variant(ParseStream& in) {
   if (!id) return id.error();
   v.ident = *id;
   if (in.peek_group(Delimiter::Brace) || in.peek_group(Delimiter::Parenthesis)) {
-    auto f = parse_fields(in, v.fields);
+    auto f = parse_fields(in, v.fields, types);
     if (!f) return f.error();
   }
   if (in.peek_punct('=')) {
@@ -163,7 +163,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     ParseStream& b = *body;
     item.variants.reserve(count_elements(b));
     while (!b.empty()) {
-      auto v = parse_variant(b);
+      auto v = parse_variant(b, item.types);
       if (!v) return v.error();
       item.variants.push_back(move(*v));
       if (b.empty()) break;
@@ -175,13 +175,13 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     parse_where_clause(in, item.generics.where_clause);
     if (in.peek_group(Delimiter::Parenthesis) && item.kind == DeriveInput::Kind::Struct &&
         !item.generics.where_clause.present) {
-      auto f = parse_fields(in, item.fields);
+      auto f = parse_fields(in, item.fields, item.types);
       if (!f) return f.error();
       parse_where_clause(in, item.generics.where_clause);
       auto semi = in.parse_punct(';');
       if (!semi) return semi.error();
     } else if (in.peek_group(Delimiter::Brace)) {
-      auto f = parse_fields(in, item.fields);
+      auto f = parse_fields(in, item.fields, item.types);
       if (!f) return f.error();
     } else if (in.peek_punct(';') && item.kind == DeriveInput::Kind::Struct) {
       in.next_seen();

@@ -9,6 +9,73 @@ namespace syntax {
 // ---------------------------------------------------------------------------
 // Types and paths
 
+struct TypeArena::Block {
+  Block* next;
+  std::size_t used, cap;  // in Types
+  // The Types follow the header, which keeps them aligned.
+  [[nodiscard]] void* at(std::size_t i) {
+    return reinterpret_cast<char*>(this) + kHeader + i * sizeof(Type);
+  }
+  static constexpr std::size_t kHeader = (sizeof(Block*) + 2 * sizeof(std::size_t) + alignof(Type) - 1) / alignof(Type) * alignof(Type);
+};
+
+TypeArena& TypeArena::operator=(TypeArena&& o) noexcept {
+  if (this != &o) {
+    release();
+    blocks_ = o.blocks_;
+    o.blocks_ = nullptr;
+  }
+  return *this;
+}
+
+TypeArena::~TypeArena() { release(); }
+
+void TypeArena::release() {
+  while (blocks_) {
+    Block* next = blocks_->next;
+    std::free(blocks_);
+    blocks_ = next;
+  }
+}
+
+void* TypeArena::allocate() {
+  static_assert(alignof(Type) <= alignof(std::max_align_t));
+  if (!blocks_ || blocks_->used == blocks_->cap) {
+    // Blocks grow from a few types to a few hundred, so a small item takes
+    // one and a large one wastes at most the end of its last.
+    constexpr std::size_t kFirst = 8, kMost = 256;
+    const std::size_t cap = !blocks_ ? kFirst : blocks_->cap * 2 < kMost ? blocks_->cap * 2 : kMost;
+    void* raw = std::malloc(Block::kHeader + cap * sizeof(Type));
+    if (!raw) throw std::bad_alloc();
+    blocks_ = new (raw) Block{blocks_, 0, cap};
+  }
+  return blocks_->at(blocks_->used++);
+}
+
+TypePtr TypePtr::make(TypeArena* arena) {
+  TypePtr p;
+  if (arena) p.bits_ = reinterpret_cast<std::uintptr_t>(new (arena->allocate()) Type()) | kInArena;
+  else p.bits_ = reinterpret_cast<std::uintptr_t>(new Type());
+  return p;
+}
+
+TypePtr& TypePtr::operator=(TypePtr&& o) noexcept {
+  if (this != &o) {
+    reset();
+    bits_ = o.bits_;
+    o.bits_ = 0;
+  }
+  return *this;
+}
+
+void TypePtr::reset() {
+  if (!bits_) return;
+  Type* t = get();
+  if (bits_ & kInArena) t->~Type();
+  else delete t;
+  bits_ = 0;
+}
+
 const Type& ungrouped(const Type& ty) {
   const Type* t = &ty;
   while (t->kind == Type::Kind::Group && t->elem) t = t->elem.get();
@@ -95,6 +162,7 @@ bool starts_special_type(Str w) {
 }
 
 struct TypeParser {
+  TypeArena* arena = nullptr;  // where the types go; the heap when null
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
   // The shapes of a type, each filling `ty` from the tokens at `in`, whose
   // next token tree starts that shape.
@@ -485,7 +553,7 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
   const Token* start = in.pos();
   const Token* raw = in.peek();
   if (!raw) return in.expected("type");
-  TypePtr ty(new Type());
+  TypePtr ty = TypePtr::make(arena);
   Type& t = *ty;
   Status done = Ok{};
   const Token* n = in.peek_seen();
@@ -535,6 +603,9 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
 }  // namespace
 
 Expected<TypePtr> parse_type(ParseStream& in) { return TypeParser{}.type(in, true, in.depth()); }
+Expected<TypePtr> parse_type_in(ParseStream& in, TypeArena& types) {
+  return TypeParser{&types}.type(in, true, in.depth());
+}
 Expected<TypePtr> parse_type_no_bounds(ParseStream& in) { return TypeParser{}.type(in, false, in.depth()); }
 
 Expected<Path> parse_expr_path(ParseStream& in) {

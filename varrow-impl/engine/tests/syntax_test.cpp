@@ -210,6 +210,44 @@ TEST(Syntax, TypeStructure) {
   EXPECT_EQ(src.text_of(range_first_span(f[1].ty->tokens), range_last_span(f[1].ty->tokens)), "Option<&'a T>");
 }
 
+// An item's types live in blocks that the item owns: many fields fill
+// several blocks, and the types must stay whole, nested ones included, when
+// the item is moved and after the blocks behind them were filled.
+TEST(Syntax, TypesOfAnItemStayWholeWhenItIsMoved) {
+  const char* const kTypes[] = {"Option<Vec<T>>", "(u8, [i32; 3])", "&'a str", "<T as Tr>::Assoc", "Box<dyn Error + Send>"};
+  std::string text = "enum E { ";
+  constexpr int kVariants = 300;
+  for (int i = 0; i < kVariants; ++i)
+    text += "V" + std::to_string(i) + "(" + kTypes[i % 5] + ", " + kTypes[(i + 2) % 5] + "), ";
+  text += "}";
+  Source src(text);
+  auto parsed = syntax::parse_derive_input(src.tokens());
+  ASSERT_TRUE(parsed);
+  std::vector<syntax::DeriveInput> moved;
+  moved.push_back(move(*parsed));
+  syntax::DeriveInput item = move(moved.back());
+  moved.clear();
+  ASSERT_EQ(item.variants.size(), static_cast<std::size_t>(kVariants));
+  for (int i = 0; i < kVariants; ++i) {
+    const auto& fields = item.variants[i].fields.list;
+    ASSERT_EQ(fields.size(), 2u) << i;
+    for (int k = 0; k < 2; ++k) {
+      const syntax::Type& ty = *fields[k].ty;
+      EXPECT_EQ(src.text_of(range_first_span(ty.tokens), range_last_span(ty.tokens)), kTypes[(i + 2 * k) % 5]) << i;
+    }
+    const syntax::Type& first = *fields[0].ty;
+    if (i % 5 == 0) {
+      // Option<Vec<T>>: the types inside the arguments are whole too.
+      const syntax::Type& vec = *first.path.segments[0].angle[0].ty;
+      EXPECT_EQ(src.text_of(range_first_span(vec.tokens), range_last_span(vec.tokens)), "Vec<T>") << i;
+      EXPECT_EQ(vec.path.segments[0].angle[0].ty->kind, syntax::Type::Kind::Path) << i;
+    }
+    if (i % 5 == 3) {
+      EXPECT_TRUE(first.qself) << i;
+    }
+  }
+}
+
 TEST(Syntax, Literals) {
   EXPECT_EQ(lit_str_value("\"a\\n\\\"b\\u{e9}\\x41\""), "a\n\"b\xC3\xA9" "A");
   EXPECT_EQ(lit_str_value("r#\"a\"b\"#"), "a\"b");
