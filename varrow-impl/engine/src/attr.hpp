@@ -26,7 +26,6 @@ struct FieldTrait {
 struct FmtArg {
   static constexpr std::uint32_t kNoField = UINT32_MAX;
   std::uint32_t begin = 0, end = 0;  // the argument as written: `name`, `0`, `r#type`
-  std::uint32_t name = 0;            // in Display::names: the name it becomes (`name`, `_0`, `r_type`)
   std::uint32_t field = kNoField;    // the field it names, if any
   Trait trait = Trait::Display;      // a field's: the trait the options select
   bool positional = false;           // `{0}`: the value is the binding `_0`, else the name as written
@@ -54,10 +53,6 @@ struct Display {
   bool rewritten = false;
   String value;          // rewritten: the literal's value
   Vec<FmtArg> fmt_args;  // rewritten: in order
-  // rewritten: the names of the arguments, those written `name = value` in
-  // `args` (the first `explicit_names`), then those the derive passes.
-  NameSet names;
-  std::uint32_t explicit_names = 0;
   bool needs_formatting = false;
   bool uses_as_display = false;
   Vec<FieldTrait> field_traits;  // sorted, no duplicates

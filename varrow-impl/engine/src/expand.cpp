@@ -39,6 +39,15 @@ void trait_to_tokens(Trait t, TokenStream& out) {
   out.ident(kNames[static_cast<std::size_t>(t)]);
 }
 
+// The name a renamed placeholder's argument becomes: `_0` for field 0, the
+// name as written (`r#type` as `r_type`).
+String arg_name(const Display& d, const FmtArg& a) {
+  if (a.positional) return binding_name(a.field);
+  String name = d.value.view().substr(a.begin, a.end - a.begin);
+  if (name.view().starts_with("r#")) name[1] = '_';
+  return name;
+}
+
 namespace {
 
 // The format literal: the rewritten value with each renamed argument in
@@ -55,7 +64,7 @@ void format_literal(TokenStream& out, const Display& d) {
   std::size_t from = 0;
   for (const FmtArg& a : d.fmt_args) {
     text.append(value.substr(from, a.begin - from));
-    text.append(d.names[a.name]);
+    text.append(arg_name(d, a));
     from = a.end;
   }
   text.append(value.substr(from));
@@ -79,12 +88,12 @@ void format_args(TokenStream& out, const Display& d) {
   bool trailing_comma = !d.args.empty() && d.args.toks.back().is_punct(',');
   for (const FmtArg& a : d.fmt_args) {
     if (!a.passed) continue;
-    const Str name = d.names[a.name];
+    const String name = arg_name(d, a);
     if (!trailing_comma) out.punct(',', Spacing::Alone, span);
     out.ident(name, span);
     out.punct('=', Spacing::Alone, span);
     // The whole value shares one span, so the compiler shows it as one.
-    out.ident(a.positional ? name : d.value.view().substr(a.begin, a.end - a.begin), a.value_span);
+    out.ident(a.positional ? name.view() : d.value.view().substr(a.begin, a.end - a.begin), a.value_span);
     if (a.as_display) {
       out.punct('.', Spacing::Alone, a.value_span);
       out.ident("as_display", a.value_span);

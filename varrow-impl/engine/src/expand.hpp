@@ -41,6 +41,9 @@ void trait_to_tokens(Trait t, TokenStream& out);
 // `::core::write!(__formatter, #format #args)` or `__formatter.write_str(#format)`,
 // with the format rewritten and the arguments passed as the model recorded.
 void display_to_tokens(TokenStream& out, const Display& d);
+// The name a renamed placeholder's argument becomes: `_0` for field 0, the
+// name as written (`r#type` as `r_type`).
+String arg_name(const Display& d, const FmtArg& a);
 
 // Generation helpers shared by the struct and enum generators; they write
 // to `out`, whose pool is the call's.

@@ -276,8 +276,7 @@ void resolve_shorthands(Display& display, const FieldsByMember& fields, SpanTabl
 class FormatRecorder final : public FmtHandler {
  public:
   FormatRecorder(const FieldsByMember& fields, SpanTable& spans, Span span, NameSet names)
-      : fields_(fields), spans_(spans), span_(span), names_(move(names)),
-        explicit_names_(static_cast<std::uint32_t>(names_.size())) {
+      : fields_(fields), spans_(spans), span_(span), names_(move(names)) {
     trait_bits_.resize(fields.size());
   }
 
@@ -314,9 +313,7 @@ class FormatRecorder final : public FmtHandler {
       a.trait = p.options.empty() ? Trait::Display : trait_for_options_end(p.options.back());
       trait_bits_[a.field] |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(a.trait));
     }
-    const std::size_t before = names_.size();
-    a.name = names_.add(name);
-    a.passed = names_.size() != before;
+    a.passed = names_.insert(name);
     if (a.passed) {
       // The value keeps the literal's location, so errors about it point at
       // the format string, but names a field's binding where that lives.
@@ -346,8 +343,6 @@ class FormatRecorder final : public FmtHandler {
     display.rewritten = true;
     display.value = move(value);
     display.fmt_args = move(args_);
-    display.names = move(names_);
-    display.explicit_names = explicit_names_;
     display.uses_as_display = uses_as_display_;
     display.field_traits = move(traits);
   }
@@ -356,8 +351,7 @@ class FormatRecorder final : public FmtHandler {
   const FieldsByMember& fields_;
   SpanTable& spans_;
   Span span_;  // the literal's
-  NameSet names_;
-  std::uint32_t explicit_names_;
+  NameSet names_;  // the arguments passed so far: those the user named, then ours
   Vec<FmtArg> args_;
   Vec<std::uint16_t> trait_bits_;  // per field, bit k: Trait k
   bool needs_formatting_ = false;

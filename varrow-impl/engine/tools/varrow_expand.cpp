@@ -5,9 +5,8 @@
 //                                 show what the model recorded of each
 //                                 display attribute of the item: the format
 //                                 literal and the arguments as written out,
-//                                 the renamed placeholders, the explicitly
-//                                 named arguments, the two flags and the
-//                                 (field, trait) pairs
+//                                 the renamed placeholders, the two flags
+//                                 and the (field, trait) pairs
 //   varrow-expand --each FILE...  expand every struct, enum and union found
 //                                 in the files, through the C entry, and
 //                                 report parse failures (the corpus check)
@@ -93,25 +92,22 @@ void print_display(const std::string& owner, const Display& d, TextPool& pool) {
   std::string placeholders;
   for (const FmtArg& a : d.fmt_args) {
     placeholders += placeholders.empty() ? "" : "; ";
-    placeholders += "{" + str(d.value.view().substr(a.begin, a.end - a.begin)) + "} -> " + str(d.names[a.name]);
+    placeholders += "{" + str(d.value.view().substr(a.begin, a.end - a.begin)) + "} -> " + str(arg_name(d, a));
     if (a.field != FmtArg::kNoField)
       placeholders += " (field " + std::to_string(a.field) + ", " + kTraits[static_cast<std::size_t>(a.trait)] + ")";
     if (a.passed) placeholders += a.as_display ? ", passed with as_display" : ", passed";
   }
   if (!d.rewritten) placeholders = "(the literal is written as it is)";
   else if (placeholders.empty()) placeholders = "(none)";
-  std::string named;
-  for (std::uint32_t i = 0; i < d.explicit_names; ++i) named += (named.empty() ? "" : ", ") + str(d.names[i]);
-  if (named.empty()) named = "(none)";
   std::string traits;
   for (const FieldTrait& ft : d.field_traits)
     traits += (traits.empty() ? "(" : ", (") + std::to_string(ft.field) + ", " +
               kTraits[static_cast<std::size_t>(ft.trait)] + ")";
   if (traits.empty()) traits = "(none)";
   std::printf(
-      "%s: %s\n  args: %s\n  placeholders: %s\n  named arguments: %s\n  needs_formatting: %s\n"
+      "%s: %s\n  args: %s\n  placeholders: %s\n  needs_formatting: %s\n"
       "  uses_as_display: %s\n  field_traits: %s\n",
-      owner.c_str(), str(pool.text(written.toks[at])).c_str(), args_text.c_str(), placeholders.c_str(), named.c_str(),
+      owner.c_str(), str(pool.text(written.toks[at])).c_str(), args_text.c_str(), placeholders.c_str(),
       d.needs_formatting ? "true" : "false", d.uses_as_display ? "true" : "false", traits.c_str());
 }
 
