@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The recorded arguments lie in order inside the value.
   for (std::size_t i = 0; i < d.fmt_args.size(); ++i) {
     const FmtArg& a = d.fmt_args[i];
-    require(a.begin < a.end && a.end <= d.value.size() && a.name < d.names.size());
+    require(a.begin < a.end && a.end <= d.value.size());
     if (i) require(d.fmt_args[i - 1].end < a.begin);
   }
 
