@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "abi.hpp"
+#include "items.hpp"
 #include "ast.hpp"
 #include "expand.hpp"
 #include "lexer.hpp"
@@ -39,14 +40,6 @@ pub enum ConfigError {
 std::string wide_struct(int fields) {
   std::string s = "#[error(\"wide {f0}\")]\npub struct Wide<T: Clone> {\n";
   for (int i = 0; i < fields; ++i) s += "    pub f" + std::to_string(i) + ": Option<Vec<T>>,\n";
-  s += "}\n";
-  return s;
-}
-
-std::string many_variants(int variants) {
-  std::string s = "pub enum Many {\n";
-  for (int i = 0; i < variants; ++i)
-    s += "    #[error(\"variant {0}\")] V" + std::to_string(i) + "(#[source] std::io::Error),\n";
   s += "}\n";
   return s;
 }

@@ -24,6 +24,7 @@
 #include <malloc.h>
 
 #include "abi.hpp"
+#include "items.hpp"
 #include "lexer.hpp"
 #include "varrow/abi.h"
 
@@ -71,14 +72,6 @@ extern "C" void free(void* p) {
 }
 
 namespace {
-
-std::string many_variants(int variants) {
-  std::string s = "pub enum Many {\n";
-  for (int i = 0; i < variants; ++i)
-    s += "    #[error(\"variant {0}\")] V" + std::to_string(i) + "(#[source] std::io::Error),\n";
-  s += "}\n";
-  return s;
-}
 
 }  // namespace
 
