@@ -94,7 +94,7 @@ Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item, SpanTable& spa
   for (const syntax::Variant& node : item.variants) {
     auto v = Variant::from_parsed(node, scope, span);
     if (!v) return v.error();
-    if (!v->attrs.display && e.attrs.display) v->attrs.display = e.attrs.display;
+    if (!v->attrs.display && e.attrs.display) v->attrs.display = Box<Display>(new Display(*e.attrs.display));
     if (v->attrs.display) record_display(*v->attrs.display, v->fields, spans);
     else if (!v->attrs.transparent) v->attrs.transparent = e.attrs.transparent;
     e.variants.push_back(move(*v));

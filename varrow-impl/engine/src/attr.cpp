@@ -63,7 +63,7 @@ Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) {
     }
     d.needs_formatting = !d.args.empty();
     if (attrs.display) return error_spanning(attr.tokens, msg(Msg::DuplicateDisplay));
-    attrs.display = move(d);
+    attrs.display = Box<Display>(new Display(move(d)));
     return Ok{};
   }
   if (la.peek_word(kw::transparent)) {

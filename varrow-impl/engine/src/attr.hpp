@@ -66,7 +66,9 @@ struct TransparentAttr {
 };
 
 struct Attrs {
-  Optional<Display> display;
+  // Held apart: most fields and many variants have none, and each model
+  // node would otherwise carry a whole record inline.
+  Box<Display> display;
   const syntax::Attribute* source = nullptr;
   const syntax::Attribute* backtrace = nullptr;
   const syntax::Attribute* from = nullptr;
