@@ -510,7 +510,7 @@ void source_method(TokenStream& out, const Gen& g) {
 // provide(): the request goes to the source first, through the source's
 // own provide, then the arm's backtrace is offered. Every created token of
 // the forwarding carries `span`.
-void forward_request(TokenStream& out, const Gen& g, const Field& source, Str binding, Span span) {
+void forward_request(TokenStream& out, const Gen& g, const Field& source, Span span) {
   static const Template use_t("use varrow::__private::AsDynError as _;");
   static const Template opt_t(
       "if let ::core::option::Option::Some(source) = #source { source.as_dyn_error().provide(#request); }");
@@ -519,7 +519,7 @@ void forward_request(TokenStream& out, const Gen& g, const Field& source, Str bi
   use_t.emit(out);
   auto value = [&](TokenStream& x) {
     if (!g.item.is_enum && type_is_option(g.pool, *source.ty)) ref_t.emit(x, {}, span);
-    reach(x, g, source, binding, g.item.is_enum ? kCallSite : span);
+    reach(x, g, source, "source", g.item.is_enum ? kCallSite : span);
   };
   (type_is_option(g.pool, *source.ty) ? opt_t : plain_t).emit(out, {{"source", value}, {"request", g.request}}, span);
 }
@@ -548,7 +548,7 @@ void provide_arm(TokenStream& out, const Gen& g, const Arm& a) {
   const bool forward = bt && src && (!g.item.is_enum || same || !bt->attrs.backtrace);
   const bool offer = bt && !same;
   auto body = [&](TokenStream& x) {
-    if (forward) forward_request(x, g, *src, "source", g.own(member_span(src->member)));
+    if (forward) forward_request(x, g, *src, g.own(member_span(src->member)));
     if (offer) offer_backtrace(x, g, *bt);
   };
   if (!g.item.is_enum) {
