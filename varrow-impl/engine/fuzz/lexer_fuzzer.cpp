@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lexer.hpp"
+#include "pretty.hpp"
 #include "printer.hpp"
 
 namespace {

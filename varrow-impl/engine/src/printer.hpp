@@ -1,7 +1,6 @@
 // Token stream -> text.
 #pragma once
 
-
 #include "token.hpp"
 
 namespace varrow {
@@ -21,13 +20,5 @@ void print_append(String& out, const TextPool* pool, TokenRange r);
 char* print_to(char* out, const TextPool* pool, TokenRange r);
 std::size_t print_bound(TokenRange r);
 inline String print(const TokenStream& s) { return print(s.pool, s.range()); }
-
-// Readable Rust for people: line breaks after `;` and around braces,
-// indentation by nesting, no space before `,` `;` `.` or after `.`, `::`.
-// Lexing the result gives back the same tokens, spacing included; where
-// a nicer layout would change them, the tokens win (`a? .b` for an alone
-// `?`). No trailing newline.
-String print_pretty(const TextPool* pool, TokenRange r);
-inline String print_pretty(const TokenStream& s) { return print_pretty(s.pool, s.range()); }
 
 }  // namespace varrow

@@ -1,5 +1,7 @@
 #include "printer.hpp"
 
+#include "pretty.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>

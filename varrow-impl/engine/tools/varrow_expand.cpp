@@ -25,6 +25,7 @@
 #include "expand.hpp"
 #include "lexer.hpp"
 #include "messages.hpp"
+#include "pretty.hpp"
 #include "printer.hpp"
 #include "varrow/abi.h"
 
