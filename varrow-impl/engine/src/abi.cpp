@@ -249,7 +249,7 @@ bool negative_literal(const TextPool* pool, const Token& t) {
 
 // Small, so that the loops that ask it for every token take it in.
 inline bool blocks_run(const TextPool* pool, const Token& t) {
-  if (t.span.id != 0) return true;
+  if (t.span.id != 0 || (t.flags & (Token::kUnclosed | Token::kTaken)) != 0) return true;
   switch (t.kind) {
     case Kind::Ident:
     case Kind::Punct:
@@ -290,7 +290,8 @@ std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, 
   const std::uint32_t span = fresh ? (*fresh)++ : t.span.id;
   switch (t.kind) {
     case Kind::Open: {
-      std::uint32_t open = open_span(p).id, close = close_span(p).id;
+      std::uint32_t open = open_span(p).id;
+      std::uint32_t close = (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id;
       if (fresh) {
         open = (*fresh)++;
         close = (*fresh)++;
@@ -357,7 +358,8 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all) {
     std::size_t bound = 0;
     for (std::size_t k = from; k < to; ++k) bound += record_bound(toks[k]);
     std::uint8_t* o = w.room(bound);
-    for (std::size_t k = from; k < to; ++k) o = put_record(o, pool, toks + k, nullptr);
+    for (std::size_t k = from; k < to; ++k)
+      if ((toks[k].flags & Token::kTaken) == 0) o = put_record(o, pool, toks + k, nullptr);
     w.done(o);
   };
   std::size_t blocker = blocker_from(0);
@@ -419,6 +421,17 @@ class Encoder final : public TokenSink {
   void take(TokenStream& s, const SpanTable& spans) override {
     define(spans);
     s.toks.erase_prefix(write_tokens(w_, s, false));
+  }
+  void take_open(TokenStream& s, const SpanTable& spans) override {
+    define(spans);
+    write_tokens(w_, s, true);
+    // Only the open groups' Opens are needed to close them; the innermost
+    // one's contents go, and what lies before it stays, as taken.
+    std::size_t inner = s.toks.size();
+    while (inner > 0 && (s.toks[inner - 1].flags & Token::kUnclosed) == 0) --inner;
+    VARROW_CHECK(inner > 0);
+    s.toks.resize(inner);
+    for (Token& t : s.toks) t.flags |= Token::kTaken;
   }
   void discard() override {
     w_.truncate(start_);
@@ -501,8 +514,10 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
   out->len = 0;
   try {
     varrow::String why;
-    // The call's text: the input's, borrowed, and what the derive writes.
-    varrow::TextPool pool(len / 2 + 1024);
+    // The call's text: the input's, borrowed, and what the derive writes,
+    // which is mostly rewritten format strings and bindings (the fixed words
+    // enter once): about a twentieth of the input's bytes.
+    varrow::TextPool pool(len / 16 + 1024);
     auto input = varrow::decode_input(pool, in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
     // The answer is about twice the size of the question; room for the first

@@ -32,11 +32,11 @@ void trait_to_tokens(Trait t, TokenStream& out) {
   static constexpr Str kNames[] = {
       "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp", "UpperExp"};
   out.puncts("::");
-  out.ident("core");
+  out.fixed_ident("core");
   out.puncts("::");
-  out.ident("fmt");
+  out.fixed_ident("fmt");
   out.puncts("::");
-  out.ident(kNames[static_cast<std::size_t>(t)]);
+  out.fixed_ident(kNames[static_cast<std::size_t>(t)]);
 }
 
 // The name a renamed placeholder's argument becomes: `_0` for field 0, the
@@ -96,7 +96,7 @@ void format_args(TokenStream& out, const Display& d) {
     out.ident(a.positional ? name.view() : d.value.view().substr(a.begin, a.end - a.begin), a.value_span);
     if (a.as_display) {
       out.punct('.', Spacing::Alone, a.value_span);
-      out.ident("as_display", a.value_span);
+      out.fixed_ident("as_display", a.value_span);
       out.close(out.open(Delimiter::Parenthesis, a.value_span));
     }
     trailing_comma = false;
@@ -108,20 +108,20 @@ void format_args(TokenStream& out, const Display& d) {
 void display_to_tokens(TokenStream& out, const Display& d) {
   if (d.needs_formatting) {
     out.puncts("::");
-    out.ident("core");
+    out.fixed_ident("core");
     out.puncts("::");
-    out.ident("write");
+    out.fixed_ident("write");
     out.punct('!');
     std::size_t g = out.open(Delimiter::Parenthesis);
-    out.ident("__formatter");
+    out.fixed_ident("__formatter");
     out.punct(',');
     format_literal(out, d);
     format_args(out, d);
     out.close(g);
   } else {
-    out.ident("__formatter");
+    out.fixed_ident("__formatter");
     out.punct('.');
-    out.ident("write_str");
+    out.fixed_ident("write_str");
     std::size_t g = out.open(Delimiter::Parenthesis);
     format_literal(out, d);
     out.close(g);
@@ -221,8 +221,11 @@ TokenStream tokens_of(TextPool& pool, TokenRange r) {
 // `_0` for a positional member, the identifier for a named one; the
 // binding a pattern made by fields_pat gives the field.
 void binding_of(TokenStream& out, const Member& m) {
+  static constexpr Str kFirst[] = {"_0", "_1", "_2", "_3", "_4", "_5", "_6", "_7"};
   if (m.is_named()) {
     out.ident(m.ident, m.span);
+  } else if (m.index < countof(kFirst)) {
+    out.fixed_ident(kFirst[m.index], m.span);
   } else {
     char name[12] = {'_'};
     std::size_t n = 1;
@@ -334,6 +337,11 @@ TokenRange unoptional_type(const TextPool& pool, const syntax::Type& ty) {
 
 namespace {
 
+// With a sink, a long match goes to it while it is written once it holds
+// this many tokens, so that the arms of a large enum are never all held at
+// once.
+constexpr std::size_t kHeldTokens = 2048;
+
 // Hands the finished top-level items of `out` to the sink, if there is one.
 void flush(TokenStream& out, const SpanTable& spans, TokenSink* sink) {
   if (sink) sink->take(out, spans);
@@ -357,9 +365,10 @@ struct Gen {
   SplitGenerics split;
   TokenStream ty;
   TokenStream request;  // the provide method's parameter
+  TokenSink* sink;
 
-  Gen(const Valid& v, SpanTable& s)
-      : item(v), pool(*v.pool), spans(s), split(*v.pool, *v.generics), ty(*v.pool), request(*v.pool) {
+  Gen(const Valid& v, SpanTable& s, TokenSink* to)
+      : item(v), pool(*v.pool), spans(s), split(*v.pool, *v.generics), ty(*v.pool), request(*v.pool), sink(to) {
     ty.push(v.ident);
     request.ident("request");
   }
@@ -451,16 +460,22 @@ TokenStream display_where_clause(const Gen& g) {
 // in a struct, in a method body.
 using ArmWriter = void (*)(TokenStream& out, const Gen& g, const Arm& a);
 
+// Every arm of an enum, in a match being written. With a sink, a long match
+// goes to it while it is written.
+void each_arm(TokenStream& out, const Gen& g, ArmWriter arm) {
+  for (const Arm& a : g.item.arms) {
+    arm(out, g, a);
+    if (g.sink && out.size() > kHeldTokens) g.sink->take_open(out, g.spans);
+  }
+}
+
 void arms_of(TokenStream& out, const Gen& g, ArmWriter arm) {
   if (!g.item.is_enum) {
     arm(out, g, g.item.arms[0]);
     return;
   }
   static const Template t("#[allow(deprecated)] match self { #arms }");
-  auto arms = [&](TokenStream& o) {
-    for (const Arm& a : g.item.arms) arm(o, g, a);
-  };
-  t.emit(out, {{"arms", arms}});
+  t.emit(out, {{"arms", [&](TokenStream& o) { each_arm(o, g, arm); }}});
 }
 
 // source(): the source of one arm.
@@ -646,9 +661,7 @@ void display_impl(TokenStream& out, const Gen& g) {
     }
     TokenStream void_deref(g.pool);
     if (g.item.arms.empty()) void_deref.punct('*');
-    auto arms = [&](TokenStream& x) {
-      for (const Arm& a : g.item.arms) display_arm(x, g, a);
-    };
+    auto arms = [&](TokenStream& x) { each_arm(x, g, display_arm); };
     enum_fmt.emit(o, {{"use_as_display", UseAsDisplay{g.item.uses_as_display}}, {"void_deref", void_deref},
                       {"arms", arms}});
   };
@@ -686,14 +699,16 @@ void from_impl(TokenStream& out, const Gen& g, const Arm& a) {
 // that need them, so each piece's bounds are collected before it is
 // written; the arms are then written in place.
 TokenStream generate(const Valid& item, SpanTable& spans, TokenSink* sink) {
-  Gen g(item, spans);
+  Gen g(item, spans, sink);
   TokenStream out(g.pool);
   // Room for what one implementation usually needs, so the stream grows
   // rarely: its arms take about 25 tokens a variant, the error
   // implementation's more for sources and backtraces. With a sink, each
-  // implementation leaves the stream once it is done.
+  // implementation leaves the stream once it is done, and a long one
+  // before (kHeldTokens).
   const std::size_t per_arm = 24 + (item.has_source ? 12 : 0) + (item.has_backtrace ? 16 : 0);
-  out.toks.reserve(256 + per_arm * item.arms.size());
+  const std::size_t room = 256 + per_arm * item.arms.size();
+  out.toks.reserve(sink && room > kHeldTokens + 256 ? kHeldTokens + 256 : room);
   error_impl(out, g);
   flush(out, spans, sink);
 #ifdef VARROW_FAULT_INJECTION

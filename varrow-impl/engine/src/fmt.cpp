@@ -335,14 +335,19 @@ class FormatRecorder final : public FmtHandler {
   void finish(Display& display, String value) {
     display.needs_formatting = display.needs_formatting || needs_formatting_;
     if (malformed_) return;
+    // The record lives as long as the call, once for each variant of an
+    // enum, so what it keeps takes no more room than it needs.
     // By field index, then by trait order.
+    std::size_t count = 0;
+    for (std::uint16_t bits : trait_bits_) count += static_cast<std::size_t>(__builtin_popcount(bits));
     Vec<FieldTrait> traits;
+    traits.reserve(count);
     for (std::uint32_t i = 0; i < trait_bits_.size(); ++i)
       for (unsigned k = 0; trait_bits_[i] >> k; ++k)
         if (trait_bits_[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
     display.rewritten = true;
-    display.value = move(value);
-    display.fmt_args = move(args_);
+    display.value = String(value.view());
+    display.fmt_args = Vec<FmtArg>(args_);
     display.uses_as_display = uses_as_display_;
     display.field_traits = move(traits);
   }

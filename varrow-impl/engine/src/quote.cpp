@@ -151,6 +151,7 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
       case Piece::Kind::Open: {
         // As TokenStream::open and close do.
         Token c = toks_[piece.begin];
+        c.flags = Token::kUnclosed;
         c.span = span;
         c.w0 = span.id;  // the close delimiter's, until the Close
         c.w1 = span.id;
@@ -162,6 +163,7 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
         const std::size_t at = open[--depth];
         const auto skip = static_cast<std::uint32_t>(o.size() - at);
         o[at].w0 = skip;
+        o[at].flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
         Token c = toks_[piece.begin];
         c.span = span;
         c.w0 = skip;

@@ -136,6 +136,16 @@ Token TokenStream::make(Kind kind, Str text, Span span) {
 
 void TokenStream::ident(Str text, Span span) { toks.push_back(make(Kind::Ident, text, span)); }
 
+void TokenStream::fixed_ident(Str text, Span span) {
+  VARROW_CHECK(pool != nullptr);
+  Token& t = toks.emplace_back();
+  t.kind = Kind::Ident;
+  t.pool = pool->tag();
+  t.span = span;
+  t.w0 = pool->add_once(text.data(), text);
+  t.w1 = static_cast<std::uint32_t>(text.size());
+}
+
 void TokenStream::literal(Str source_text, Span span) { toks.push_back(make(Kind::Literal, source_text, span)); }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
@@ -161,6 +171,7 @@ std::size_t TokenStream::open(Delimiter d, Span span, Span open_span, Span close
   t.kind = Kind::Open;
   t.ch = static_cast<char>(d);
   t.span = span;
+  t.flags = Token::kUnclosed;
   t.w0 = close_span.id;  // until close()
   t.w1 = open_span.id;
   return toks.size() - 1;
@@ -168,11 +179,14 @@ std::size_t TokenStream::open(Delimiter d, Span span, Span open_span, Span close
 
 void TokenStream::close(std::size_t handle) {
   const auto skip = static_cast<std::uint32_t>(toks.size() - handle);
-  Token c = toks[handle];
+  Token& open = toks[handle];
+  Token c = open;
   c.kind = Kind::Close;
+  c.flags = 0;
   c.w1 = c.w0;  // the close delimiter's span
   c.w0 = skip;
-  toks[handle].w0 = skip;
+  open.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
+  open.w0 = skip;
   toks.push_back(c);
 }
 

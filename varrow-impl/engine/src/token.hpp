@@ -54,6 +54,12 @@ struct Token {
   // A leaf that is exactly the input token whose id is `span`; such a token
   // may be sent back to the compiler by reference. Never set on new tokens.
   static constexpr std::uint8_t kVerbatim = 2;
+  // An Open whose group is still being written: its w0 holds the close
+  // delimiter's span until the Close is pushed.
+  static constexpr std::uint8_t kUnclosed = 4;
+  // Already handed to a sink, inside a group that was still open then
+  // (TokenSink::take_open); kept only so that the group can close.
+  static constexpr std::uint8_t kTaken = 8;
 
   [[nodiscard]] Delimiter delim() const { return static_cast<Delimiter>(ch); }
   [[nodiscard]] bool joint() const { return (flags & kJoint) != 0; }
@@ -202,6 +208,9 @@ class TokenStream {
   }
 
   void ident(Str text, Span span = kCallSite);
+  // An identifier whose text is fixed for the whole call, such as a string
+  // literal: the text enters the pool once, however often it is written.
+  void fixed_ident(Str text, Span span = kCallSite);
   void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
   // A run of punctuation such as "::" or "->": every character but the last
   // is joint.
@@ -214,8 +223,8 @@ class TokenStream {
   Token make(Kind kind, Str text, Span span);
 
   // Opens a group; returns the handle to pass to close(). Until then the
-  // Open token keeps the close delimiter's span where its distance to the
-  // Close will be.
+  // Open token is kUnclosed and keeps the close delimiter's span where its
+  // distance to the Close will be.
   std::size_t open(Delimiter d, Span span = kCallSite) { return open(d, span, span, span); }
   std::size_t open(Delimiter d, Span span, Span open_span, Span close_span);
   void close(std::size_t handle);
@@ -239,6 +248,11 @@ class TokenSink {
   // it from `s`. Called only between top-level items. `spans` holds the
   // spans made so far, which the tokens may use.
   virtual void take(TokenStream& s, const SpanTable& spans) = 0;
+  // Takes all of `s` so far, inside groups still open: called between whole
+  // trees of the innermost open group, so that a long list of arms need not
+  // be held whole. What the open groups still need in order to close stays
+  // in `s`, marked kTaken; the rest is removed.
+  virtual void take_open(TokenStream& s, const SpanTable& spans) = 0;
   // Forgets everything taken for the item: its output is replaced by an
   // error and the fallback.
   virtual void discard() = 0;

@@ -320,8 +320,20 @@ TEST(Abi, TextRunsFollowThePlainRule) {
 // must be those of encoding the whole expansion at once, also when the
 // derive fails after some of it was written, but for where the spans the
 // derive made are defined: ahead of each piece, not all at the start.
+// An enum long enough that its matches go to the encoder while they are
+// written, a few hundred arms at a time.
+std::string long_enum(std::string_view variant) {
+  std::string s = "enum Long {";
+  for (int i = 0; i < 400; ++i) {
+    std::string v(variant);
+    v.replace(v.find('@'), 1, std::to_string(i));
+    s += v;
+  }
+  return s + "}";
+}
+
 TEST(Abi, EncodingInPiecesGivesTheBytesOfTheWhole) {
-  constexpr std::string_view kItems[] = {
+  const std::string kItems[] = {
       "struct E;",
       "#[error(\"a {0}\")] struct E(#[from] std::io::Error);",
       "enum E { #[error(\"x\")] A(#[from] io::Error), #[error(\"y\")] B { #[source] s: Box<dyn Error> },"
@@ -329,6 +341,8 @@ TEST(Abi, EncodingInPiecesGivesTheBytesOfTheWhole) {
       "enum E<T: Debug> { #[error(\"{0:?}\")] A(T), #[error(\"b\")] B }",
       "enum E { A }",  // rejected: no display
       "enum VarrowInjectLateFault { #[error(\"a\")] A(#[source] io::Error), #[error(\"b\")] B }",
+      long_enum("#[error(\"plain\")] V@,"),
+      long_enum("#[error(\"v{0} {x:?}\")] V@(#[source] io::Error, #[backtrace] Backtrace, x: u8),"),
   };
   for (std::string_view text : kItems) {
     Source src(text);
