@@ -248,14 +248,15 @@ bool negative_literal(const TextPool* pool, const Token& t) {
 }
 
 // Small, so that the loops that ask it for every token take it in.
+// The Open of a group still open (TokenSink::take_open) is no tree yet.
 inline bool blocks_run(const TextPool* pool, const Token& t) {
-  if (t.span.id != 0 || (t.flags & (Token::kUnclosed | Token::kTaken)) != 0) return true;
+  if (t.span.id != 0) return true;
   switch (t.kind) {
     case Kind::Ident:
     case Kind::Punct:
       return false;
     case Kind::Open:
-      return t.delim() == Delimiter::None || t.w1 != 0;
+      return t.delim() == Delimiter::None || t.w1 != 0 || (t.flags & Token::kUnclosed) != 0;
     case Kind::Close:
       return t.w1 != 0;
     case Kind::Literal:
@@ -332,8 +333,10 @@ std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, 
 // verbatim leaves by reference, everything else as records. With `all`
 // false, a trailing run of top-level trees that could join a text run with
 // what comes after stays unwritten, so that writing a stream in pieces gives
-// the bytes writing it whole would. Returns how many tokens were written.
-std::size_t write_tokens(Writer& w, const TokenStream& s, bool all) {
+// the bytes writing it whole would. The tokens before `from` were written
+// already. Groups may still be open (TokenSink::take_open). Returns how many tokens were written, `from` included: whole top-level
+// trees.
+std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, std::size_t from = 0) {
   const TextPool* const pool = s.pool;
   const Token* const toks = s.toks.data();
   const std::size_t n = s.toks.size();
@@ -341,30 +344,28 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all) {
   if (!all) {
     // The end of the last top-level tree that holds a blocker.
     std::size_t last = n;
-    while (last > 0 && !blocks_run(pool, toks[last - 1])) --last;
+    while (last > from && !blocks_run(pool, toks[last - 1])) --last;
     stop = 0;
-    if (last > 0)
-      while (stop < last) stop += tree_size(toks[stop]);
+    while (stop < last) stop += tree_size(toks[stop]);
   }
   // The first blocker at or after `from`; the positions asked about never
   // decrease, so each token is looked at once.
-  auto blocker_from = [&](std::size_t from) {
-    while (from < n && !blocks_run(pool, toks[from])) ++from;
-    return from;
+  auto blocker_from = [&](std::size_t at) {
+    while (at < n && !blocks_run(pool, toks[at])) ++at;
+    return at;
   };
   // Tokens that go as records, one after another, are written together.
-  auto records = [&](std::size_t from, std::size_t to) {
-    if (from == to) return;
+  auto records = [&](std::size_t begin, std::size_t end) {
+    if (begin == end) return;
     std::size_t bound = 0;
-    for (std::size_t k = from; k < to; ++k) bound += record_bound(toks[k]);
+    for (std::size_t k = begin; k < end; ++k) bound += record_bound(toks[k]);
     std::uint8_t* o = w.room(bound);
-    for (std::size_t k = from; k < to; ++k)
-      if ((toks[k].flags & Token::kTaken) == 0) o = put_record(o, pool, toks + k, nullptr);
+    for (std::size_t k = begin; k < end; ++k) o = put_record(o, pool, toks + k, nullptr);
     w.done(o);
   };
-  std::size_t blocker = blocker_from(0);
-  std::size_t pending = 0;  // records not yet written start here
-  std::size_t i = 0;
+  std::size_t blocker = blocker_from(from);
+  std::size_t pending = from;  // records not yet written start here
+  std::size_t i = from;
   while (i < stop) {
     if (blocker < i) blocker = blocker_from(i);
     // The whole trees from `i` that hold no blocker, within the group at `i`.
@@ -420,27 +421,30 @@ class Encoder final : public TokenSink {
   explicit Encoder(Writer& w) : w_(w), start_(w.size()) {}
   void take(TokenStream& s, const SpanTable& spans) override {
     define(spans);
-    s.toks.erase_prefix(write_tokens(w_, s, false));
+    const std::size_t written = write_tokens(w_, s, false, taken_);
+    s.toks.erase_prefix(written);
+    taken_ = 0;
   }
   void take_open(TokenStream& s, const SpanTable& spans) override {
     define(spans);
-    write_tokens(w_, s, true);
-    // Only the open groups' Opens are needed to close them; the innermost
-    // one's contents go, and what lies before it stays, as taken.
+    write_tokens(w_, s, true, taken_);
+    // The innermost open group's contents go; what lies before them stays,
+    // for the groups to close, and is not written again.
     std::size_t inner = s.toks.size();
     while (inner > 0 && (s.toks[inner - 1].flags & Token::kUnclosed) == 0) --inner;
     VARROW_CHECK(inner > 0);
     s.toks.resize(inner);
-    for (Token& t : s.toks) t.flags |= Token::kTaken;
+    taken_ = inner;
   }
   void discard() override {
     w_.truncate(start_);
     defined_ = 0;
+    taken_ = 0;
   }
   // The rest of the output.
   void finish(const TokenStream& s, const SpanTable& spans) {
     define(spans);
-    write_tokens(w_, s, true);
+    write_tokens(w_, s, true, taken_);
   }
 
  private:
@@ -452,6 +456,7 @@ class Encoder final : public TokenSink {
   Writer& w_;
   std::size_t start_;
   std::uint32_t defined_ = 0;  // made spans already written
+  std::size_t taken_ = 0;      // the stream's first tokens, written by take_open
 };
 
 // The compiler side's encoding of an item: every span gets a new id, 1, 2,

@@ -339,14 +339,15 @@ class FormatRecorder final : public FmtHandler {
     // enum, so what it keeps takes no more room than it needs.
     // By field index, then by trait order.
     std::size_t count = 0;
-    for (std::uint16_t bits : trait_bits_) count += static_cast<std::size_t>(__builtin_popcount(bits));
+    for (unsigned bits : trait_bits_)
+      for (; bits; bits &= bits - 1) ++count;
     Vec<FieldTrait> traits;
     traits.reserve(count);
     for (std::uint32_t i = 0; i < trait_bits_.size(); ++i)
       for (unsigned k = 0; trait_bits_[i] >> k; ++k)
         if (trait_bits_[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
     display.rewritten = true;
-    display.value = String(value.view());
+    display.value = move(value);  // sized to the literal already
     display.fmt_args = Vec<FmtArg>(args_);
     display.uses_as_display = uses_as_display_;
     display.field_traits = move(traits);

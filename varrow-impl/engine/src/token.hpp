@@ -57,9 +57,6 @@ struct Token {
   // An Open whose group is still being written: its w0 holds the close
   // delimiter's span until the Close is pushed.
   static constexpr std::uint8_t kUnclosed = 4;
-  // Already handed to a sink, inside a group that was still open then
-  // (TokenSink::take_open); kept only so that the group can close.
-  static constexpr std::uint8_t kTaken = 8;
 
   [[nodiscard]] Delimiter delim() const { return static_cast<Delimiter>(ch); }
   [[nodiscard]] bool joint() const { return (flags & kJoint) != 0; }
@@ -251,7 +248,7 @@ class TokenSink {
   // Takes all of `s` so far, inside groups still open: called between whole
   // trees of the innermost open group, so that a long list of arms need not
   // be held whole. What the open groups still need in order to close stays
-  // in `s`, marked kTaken; the rest is removed.
+  // in `s`, and the sink does not take it again; the rest is removed.
   virtual void take_open(TokenStream& s, const SpanTable& spans) = 0;
   // Forgets everything taken for the item: its output is replaced by an
   // error and the fallback.
