@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "abi.hpp"
+#include "decode.hpp"
 #include "expand.hpp"
 #include "lexer.hpp"
 #include "printer.hpp"

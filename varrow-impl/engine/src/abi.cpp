@@ -6,7 +6,6 @@
 
 #include "abi.hpp"
 #include "expand.hpp"
-#include "lexer.hpp"
 #include "messages.hpp"
 #include "printer.hpp"
 #include "syntax.hpp"
@@ -95,11 +94,11 @@ std::size_t count_tokens(const std::uint8_t* data, std::size_t len, bool output)
 
 // Reads records into a stream of `pool`. The text of an input's identifiers
 // and literals stays in `data`, which the pool borrows; an output's is
-// copied. Output streams may hold text runs ('S'), which are lexed back
-// here, references to the leaves of `input` ('R'), and the spans they made
+// copied. Output streams may hold text runs ('S'), which `lex_run` lexes
+// back, references to the leaves of `input` ('R'), and the spans they made
 // ('D'), which go to `made`.
 Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
-                                   const TokenStream* input, bool output, SpanTable* made) {
+                                   const TokenStream* input, bool output, SpanTable* made, RunLexer lex_run) {
   // Leaves of the input by span id, for 'R' records.
   Vec<const Token*> by_id;
   if (input) {
@@ -171,19 +170,19 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         break;
       }
       case 'S': {
-        ok = output && room >= 4 && room - 4 >= read32(p);
+        ok = output && lex_run && room >= 4 && room - 4 >= read32(p);
         if (!ok) break;
         const std::uint32_t n = read32(p);
-        Lexed run = lex(pool, Str(reinterpret_cast<const char*>(p + 4), n));
+        const std::size_t from = s.size();
+        ok = lex_run(pool, Str(reinterpret_cast<const char*>(p + 4), n), s) && s.size() > from;
         p += 4 + static_cast<std::size_t>(n);
-        ok = !run.error && !run.tokens.empty();
         if (!ok) break;
-        for (Token& tok : run.tokens.toks) {
+        for (std::size_t k = from; k < s.size(); ++k) {
+          Token& tok = s.toks[k];
           tok.span = kCallSite;
           if (tok.kind == Kind::Open || tok.kind == Kind::Close) tok.w1 = kCallSite.id;
           else tok.flags |= Token::kVerbatim;
         }
-        s.append(run.tokens);
         break;
       }
       case 'D': {
@@ -478,12 +477,12 @@ Vec<std::uint8_t> to_vector(const Writer& w) {
 }  // namespace
 
 Optional<TokenStream> decode_input(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why) {
-  return read_records(pool, data, len, why, nullptr, false, nullptr);
+  return read_records(pool, data, len, why, nullptr, false, nullptr, nullptr);
 }
 
-Optional<TokenStream> decode_output(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
-                                    const TokenStream* input, SpanTable* made) {
-  return read_records(pool, data, len, why, input, true, made);
+Optional<TokenStream> decode_records(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
+                                     const TokenStream* input, SpanTable* made, RunLexer lex_run) {
+  return read_records(pool, data, len, why, input, true, made, lex_run);
 }
 
 Vec<std::uint8_t> encode(const TokenStream& s, const SpanTable& spans) {

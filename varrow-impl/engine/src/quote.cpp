@@ -1,7 +1,5 @@
 #include "quote.hpp"
 
-#include "lexer.hpp"
-
 namespace varrow {
 
 namespace {
@@ -10,59 +8,102 @@ namespace {
 constexpr char kHoleMark = '#';
 // Templates are short Rust snippets; their groups nest only a few deep.
 constexpr std::uint32_t kMaxTemplateDepth = 16;
+
+constexpr bool template_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+constexpr bool template_word_char(char c) { return template_word_start(c) || (c >= '0' && c <= '9'); }
+
+constexpr bool template_punct(char c) {
+  switch (c) {
+    case '~': case '!': case '@': case '#': case '$': case '%': case '^': case '&':
+    case '*': case '-': case '+': case '=': case '|': case '\\': case ';': case ':':
+    case ',': case '.': case '<': case '>': case '/': case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
+// A template is the engine's own Rust text: words, lifetimes, punctuation,
+// groups and plain string literals, never a comment. It is read here as
+// Rust's lexer reads those (a punctuation character is joint exactly when another
+// follows at once), so the engine needs no lexer of its own inside the
+// compiler; `#name` becomes one marked identifier.
 Template::Template(Str text) {
-  TextPool pool(text.size());
-  Lexed lexed = lex(pool, text, kMaxTemplateDepth);
-  VARROW_CHECK(!lexed.error);
-  const Vec<Token>& in = lexed.tokens.toks;
-  toks_.reserve(in.size());
-  // Copy the tokens without the lexer's span ids, with their text in text_,
-  // turning `#name` into a single marked identifier.
-  auto push_text = [&](const Token& t) {
-    const Str s = pool.text(t);
-    Token& c = toks_.emplace_back();
-    c.kind = t.kind;
-    c.w0 = static_cast<std::uint32_t>(text_.size());
-    c.w1 = static_cast<std::uint32_t>(s.size());
-    text_.append(s);
-    return &c;
+  char opened[kMaxTemplateDepth];  // the Delimiter of each open group
+  std::uint32_t depth = 0;
+  auto word_end = [&](std::size_t i) {
+    while (i < text.size() && template_word_char(text[i])) ++i;
+    return i;
   };
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const Token& t = in[i];
-    switch (t.kind) {
-      case Kind::Open:
-      case Kind::Close: {
-        Token& c = toks_.emplace_back();
-        c.kind = t.kind;
-        c.ch = t.ch;
-        break;
-      }
-      case Kind::Punct:
-        if (t.ch == '#' && i + 1 < in.size() && in[i + 1].is_ident()) {
-          // Punctuation before a hole is not joined to what the hole holds.
-          if (!toks_.empty() && toks_.back().kind == Kind::Punct) toks_.back().flags = 0;
-          push_text(in[i + 1])->ch = kHoleMark;
-          ++i;
-        } else {
-          Token& c = toks_.emplace_back();
-          c.kind = Kind::Punct;
-          c.ch = t.ch;
-          c.flags = t.flags & Token::kJoint;
-        }
-        break;
-      case Kind::Ident:
-      case Kind::Literal:
-        push_text(t);
-        break;
+  auto push_text = [&](Kind kind, std::size_t begin, std::size_t end) -> Token& {
+    Token& c = toks_.emplace_back();
+    c.kind = kind;
+    c.w0 = static_cast<std::uint32_t>(text_.size());
+    c.w1 = static_cast<std::uint32_t>(end - begin);
+    text_.append(text.substr(begin, end - begin));
+    return c;
+  };
+  auto push_punct = [&](char ch, bool joint) {
+    Token& c = toks_.emplace_back();
+    c.kind = Kind::Punct;
+    c.ch = ch;
+    c.flags = joint ? Token::kJoint : 0;
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (template_word_start(c)) {
+      const std::size_t end = word_end(i);
+      push_text(Kind::Ident, i, end);
+      i = end;
+    } else if (c == '"') {
+      // A plain string literal, as written.
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+      VARROW_CHECK(end < text.size());
+      push_text(Kind::Literal, i, end + 1);
+      i = end + 1;
+    } else if (c == '#' && template_word_start(next)) {
+      // Punctuation before a hole is not joined to what the hole holds.
+      if (!toks_.empty() && toks_.back().kind == Kind::Punct) toks_.back().flags = 0;
+      const std::size_t end = word_end(i + 1);
+      push_text(Kind::Ident, i + 1, end).ch = kHoleMark;
+      i = end;
+    } else if (c == '\'' && template_word_start(next)) {
+      push_punct('\'', true);
+      const std::size_t end = word_end(i + 1);
+      push_text(Kind::Ident, i + 1, end);
+      i = end;
+    } else if (c == '(' || c == '[' || c == '{') {
+      VARROW_CHECK(depth < kMaxTemplateDepth);
+      Token& t = toks_.emplace_back();
+      t.kind = Kind::Open;
+      t.ch = static_cast<char>(c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace);
+      opened[depth++] = t.ch;
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      Token& t = toks_.emplace_back();
+      t.kind = Kind::Close;
+      t.ch = static_cast<char>(c == ')' ? Delimiter::Parenthesis : c == ']' ? Delimiter::Bracket : Delimiter::Brace);
+      VARROW_CHECK(depth > 0 && opened[depth - 1] == t.ch);
+      --depth;
+      ++i;
+    } else {
+      VARROW_CHECK(template_punct(c) && !(c == '/' && (next == '/' || next == '*')));
+      push_punct(c, template_punct(next));
+      ++i;
     }
   }
+  VARROW_CHECK(depth == 0);
   // The groups' distances, and which groups hold a hole.
   Vec<std::uint8_t> dynamic;
   dynamic.resize(toks_.size(), 0);
   std::size_t open[kMaxTemplateDepth + 1];
-  std::size_t depth = 0;
   for (std::size_t i = 0; i < toks_.size(); ++i) {
     Token& t = toks_[i];
     if (t.kind == Kind::Open) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "abi.hpp"
+#include "decode.hpp"
 #include "expand.hpp"
 #include "test_util.hpp"
 

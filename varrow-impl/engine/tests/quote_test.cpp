@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lexer.hpp"
 #include "printer.hpp"
 #include "std_bridge.hpp"
 
@@ -109,6 +110,34 @@ TEST(Template, WordsReadBackFromThePoolOfEachCall) {
     t.emit(out, {{"name", name}});
     const std::string once = "fn f () -> \"text\" {body}";
     EXPECT_EQ(str(print(out)), (*before ? std::string(before) + " " : "") + once + " " + once);
+  }
+}
+
+// A template reads its text as the lexer does: the same tokens, spacing
+// included, for every shape of text the derive's templates use.
+TEST(Template, ReadsTextAsTheLexerDoes) {
+  constexpr const char* kTexts[] = {
+      "#[allow(unused_qualifications)] #[automatically_derived] impl X for Y {}",
+      "fn f(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { a }",
+      "std::error::Error + 'static",
+      "&'a T",
+      "match self { A::B { x: ref y } => *y, _ => {} }",
+      "#![x] a:: ::b <= >>= .. ..= ?",
+      "f(\"text\", \"with \\\" quote\")",
+      "x::#hole y",
+  };
+  for (const char* text : kTexts) {
+    const Template t(text);
+    TextPool pool;
+    TokenStream out(pool);
+    t.emit(out);
+    Lexed lexed = lex(text);
+    ASSERT_FALSE(lexed.error) << text;
+    std::string want = str(print(lexed.tokens));
+    // A hole that is given nothing emits nothing, and the punctuation before
+    // it is alone.
+    if (std::string(text).find("#hole") != std::string::npos) want = "x :: y";
+    EXPECT_EQ(str(print(out)), want) << text;
   }
 }
 

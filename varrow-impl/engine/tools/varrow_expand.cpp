@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "abi.hpp"
+#include "decode.hpp"
 #include "ast.hpp"
 #include "expand.hpp"
 #include "lexer.hpp"

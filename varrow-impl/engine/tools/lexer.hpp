@@ -1,8 +1,8 @@
-// Rust source text -> token stream. Inside the compiler it lexes the
-// quasi-quotation templates (quote.cpp), each once, when first used; the item
-// itself arrives as tokens, never as text. The command-line expander, the
-// tests and the fuzzers also lex items with it, and the text runs of the
-// engine's answers when they decode them (abi.cpp).
+// Rust source text -> token stream, for the command-line expander, the tests
+// and the fuzzers: they lex items with it, and the text runs of the engine's
+// answers when they decode them (decode.hpp). Inside the compiler nothing is
+// lexed: the item arrives as tokens, and the templates read their own text
+// (quote.cpp), so a user's build does not compile this.
 #pragma once
 
 #include "token.hpp"
