@@ -333,8 +333,9 @@ std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, 
 // false, a trailing run of top-level trees that could join a text run with
 // what comes after stays unwritten, so that writing a stream in pieces gives
 // the bytes writing it whole would. The tokens before `from` were written
-// already. Groups may still be open (TokenSink::take_open). Returns how many tokens were written, `from` included: whole top-level
-// trees.
+// already, and groups may still be open (TokenSink::take_open). Returns how
+// many tokens are written now, those before `from` included: whole
+// top-level trees.
 std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, std::size_t from = 0) {
   const TextPool* const pool = s.pool;
   const Token* const toks = s.toks.data();
@@ -520,7 +521,7 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     varrow::String why;
     // The call's text: the input's, borrowed, and what the derive writes,
     // which is mostly rewritten format strings and bindings (the fixed words
-    // enter once): about a twentieth of the input's bytes.
+    // enter once): a sixteenth of the input's bytes is room for it.
     varrow::TextPool pool(len / 16 + 1024);
     auto input = varrow::decode_input(pool, in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);

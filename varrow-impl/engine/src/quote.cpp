@@ -12,24 +12,13 @@ constexpr std::uint32_t kMaxTemplateDepth = 16;
 constexpr bool template_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 constexpr bool template_word_char(char c) { return template_word_start(c) || (c >= '0' && c <= '9'); }
 
-constexpr bool template_punct(char c) {
-  switch (c) {
-    case '~': case '!': case '@': case '#': case '$': case '%': case '^': case '&':
-    case '*': case '-': case '+': case '=': case '|': case '\\': case ';': case ':':
-    case ',': case '.': case '<': case '>': case '/': case '?':
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 // A template is the engine's own Rust text: words, lifetimes, punctuation,
 // groups and plain string literals, never a comment. It is read here as
-// Rust's lexer reads those (a punctuation character is joint exactly when another
-// follows at once), so the engine needs no lexer of its own inside the
-// compiler; `#name` becomes one marked identifier.
+// Rust's lexer reads those (a punctuation character is joint exactly when
+// another follows at once), so the engine needs no lexer of its own inside
+// the compiler; `#name` becomes one marked identifier.
 Template::Template(Str text) {
   char opened[kMaxTemplateDepth];  // the Delimiter of each open group
   std::uint32_t depth = 0;
@@ -94,8 +83,8 @@ Template::Template(Str text) {
       --depth;
       ++i;
     } else {
-      VARROW_CHECK(template_punct(c) && !(c == '/' && (next == '/' || next == '*')));
-      push_punct(c, template_punct(next));
+      VARROW_CHECK(is_punct_char(c) && !(c == '/' && (next == '/' || next == '*')));
+      push_punct(c, is_punct_char(next));
       ++i;
     }
   }

@@ -38,6 +38,18 @@ constexpr char close_char(Delimiter d) {
   return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : d == Delimiter::Brace ? '}' : 0;
 }
 
+// The characters a punctuation token can be, as Rust's lexer reads them.
+constexpr bool is_punct_char(char c) {
+  switch (c) {
+    case '~': case '!': case '@': case '#': case '$': case '%': case '^': case '&':
+    case '*': case '-': case '+': case '=': case '|': case '\\': case ';': case ':':
+    case ',': case '.': case '<': case '>': case '/': case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct Token {
   Kind kind = Kind::Punct;
   char ch = 0;              // Punct: the character; Open and Close: the Delimiter

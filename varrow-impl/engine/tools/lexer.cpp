@@ -42,17 +42,6 @@ constexpr bool is_ascii_space(u8 c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-constexpr bool is_punct_char(u8 c) {
-  switch (c) {
-    case '~': case '!': case '@': case '#': case '$': case '%': case '^': case '&':
-    case '*': case '-': case '+': case '=': case '|': case '\\': case ';': case ':':
-    case ',': case '.': case '<': case '>': case '/': case '?':
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Appends `text` as the body of a string literal, escaping the way Rust's
 // `char::escape_debug` does for ASCII; other bytes are copied unchanged.
 // A CR LF pair counts as one line break, as it does in Rust source.
