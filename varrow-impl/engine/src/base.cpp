@@ -71,6 +71,29 @@ void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem) {
   return fresh;
 }
 
+void* grow_bytes(void* data, std::uint32_t* cap, std::size_t need, std::size_t elem) {
+  const std::uint32_t fresh = grown_capacity(*cap, need, elem);
+  data = resize_bytes(data, fresh, elem);
+  *cap = fresh;
+  return data;
+}
+
+void* append_bytes(void* data, std::uint32_t size, std::uint32_t* cap, const void* p, std::size_t n,
+                   std::size_t elem) {
+  if (n == 0) return data;
+  if (n > *cap - size) {
+    // `p` may point into the array, whose bytes move when it grows.
+    const auto* bytes = static_cast<const char*>(data);
+    const auto* from = static_cast<const char*>(p);
+    const bool inside = data && from >= bytes && from < bytes + elem * size;
+    const std::size_t offset = inside ? static_cast<std::size_t>(from - bytes) : 0;
+    data = grow_bytes(data, cap, size + n, elem);
+    if (inside) p = static_cast<const char*>(data) + offset;
+  }
+  std::memcpy(static_cast<char*>(data) + elem * size, p, elem * n);
+  return data;
+}
+
 }  // namespace base
 
 // ---------------------------------------------------------------------------

@@ -183,7 +183,14 @@ std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t el
 // Moves a buffer (from malloc, of elements that move as bytes) to one of
 // `cap` elements, keeping its elements; the old buffer is gone.
 void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem);
-
+// The growth of an array of elements that move as bytes, one function for
+// every such element type: `data` holds `size` elements of `elem` bytes in
+// room for `*cap`, and each returns the buffer, which may have moved.
+// Room for `need` elements:
+void* grow_bytes(void* data, std::uint32_t* cap, std::size_t need, std::size_t elem);
+// The `n` elements at `p`, which may lie inside the array, appended:
+void* append_bytes(void* data, std::uint32_t size, std::uint32_t* cap, const void* p, std::size_t n,
+                   std::size_t elem);
 }  // namespace base
 
 // ---------------------------------------------------------------------------
@@ -255,12 +262,20 @@ class Vec {
   // An element may come from this array itself: it is copied before the
   // array grows.
   void push_back(const T& v) {
-    if (size_ == cap_) return push_slow(T(v));
+    if constexpr (kBytes) {
+      if (size_ == cap_) return append(&v, &v + 1);
+    } else {
+      if (size_ == cap_) return push_slow(T(v));
+    }
     new (data_ + size_) T(v);
     ++size_;
   }
   void push_back(T&& v) {
-    if (size_ == cap_) return push_slow(varrow::move(v));
+    if constexpr (kBytes) {
+      if (size_ == cap_) return append(&v, &v + 1);
+    } else {
+      if (size_ == cap_) return push_slow(varrow::move(v));
+    }
     new (data_ + size_) T(varrow::move(v));
     ++size_;
   }
@@ -301,7 +316,10 @@ class Vec {
     data_ = nullptr;
     cap_ = 0;
   }
-  void grow_to(std::size_t need) { reallocate(base::grown_capacity(cap_, need, sizeof(T))); }
+  void grow_to(std::size_t need) {
+    if constexpr (kBytes) data_ = static_cast<T*>(base::grow_bytes(data_, &cap_, need, sizeof(T)));
+    else reallocate(base::grown_capacity(cap_, need, sizeof(T)));
+  }
   void reallocate(std::size_t cap);
   void push_slow(T&& v) {
     grow_to(size_ + 1);
@@ -334,19 +352,19 @@ void Vec<T>::reallocate(std::size_t n) {
 template <class T>
 void Vec<T>::append(const T* b, const T* e) {
   const auto n = static_cast<std::size_t>(e - b);
-  if (n == 0) return;
-  if (size_ + n > cap_) {
-    if (b >= data_ && b < data_ + size_) {
-      // The run is part of this array: copy it out before growing.
-      Vec copy;
-      copy.append(b, e);
-      return append(copy.begin(), copy.end());
-    }
-    grow_to(size_ + n);
-  }
   if constexpr (kBytes) {
-    std::memcpy(static_cast<void*>(data_ + size_), b, n * sizeof(T));
+    data_ = static_cast<T*>(base::append_bytes(data_, size_, &cap_, b, n, sizeof(T)));
   } else {
+    if (n == 0) return;
+    if (size_ + n > cap_) {
+      if (b >= data_ && b < data_ + size_) {
+        // The run is part of this array: copy it out before growing.
+        Vec copy;
+        copy.append(b, e);
+        return append(copy.begin(), copy.end());
+      }
+      grow_to(size_ + n);
+    }
     for (std::size_t i = 0; i < n; ++i) new (data_ + size_ + i) T(b[i]);
   }
   size_ += static_cast<std::uint32_t>(n);
