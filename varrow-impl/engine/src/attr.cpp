@@ -1,16 +1,8 @@
 #include "attr.hpp"
 
-#include "bisect.hpp"
 #include "messages.hpp"
 
 namespace varrow {
-
-void Display::add_field_trait(std::uint32_t field, Trait trait) {
-  FieldTrait ft{field, trait};
-  const std::size_t lo = partition_point(field_traits.size(), [&](std::size_t i) { return field_traits[i] < ft; });
-  if (lo == field_traits.size() || field_traits[lo] != ft)
-    field_traits.insert(lo, ft);
-}
 
 String binding_name(std::uint32_t index) {
   String s = "_";

@@ -56,8 +56,6 @@ struct Display {
   bool needs_formatting = false;
   bool uses_as_display = false;
   Vec<FieldTrait> field_traits;  // sorted, no duplicates
-
-  void add_field_trait(std::uint32_t field, Trait trait);
 };
 
 struct TransparentAttr {

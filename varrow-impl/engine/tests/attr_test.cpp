@@ -173,16 +173,6 @@ TEST(Attr, DisplayAndTraitTokens) {
   TokenStream t(pool);
   trait_to_tokens(Trait::LowerHex, t);
   EXPECT_EQ(loose(t), canon("::core::fmt::LowerHex"));
-
-  Display d;
-  d.add_field_trait(1, Trait::Debug);
-  d.add_field_trait(0, Trait::Display);
-  d.add_field_trait(1, Trait::Debug);
-  d.add_field_trait(0, Trait::Debug);
-  ASSERT_EQ(d.field_traits.size(), 3u);
-  EXPECT_EQ(d.field_traits[0], (FieldTrait{0, Trait::Debug}));
-  EXPECT_EQ(d.field_traits[1], (FieldTrait{0, Trait::Display}));
-  EXPECT_EQ(d.field_traits[2], (FieldTrait{1, Trait::Debug}));
 }
 
 }  // namespace
