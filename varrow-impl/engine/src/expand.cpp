@@ -241,24 +241,6 @@ void binding_of(TokenStream& out, const Member& m) {
   }
 }
 
-// Hole fillers that write in place, so that no stream is built for them.
-struct MemberOf {
-  const Member* m;
-  void operator()(TokenStream& out) const { member_to_tokens(out, *m); }
-};
-struct BindingOf {
-  const Member* m;
-  void operator()(TokenStream& out) const { binding_of(out, *m); }
-};
-struct FieldsPat {
-  const Vec<Field>* fields;
-  void operator()(TokenStream& out) const { fields_pat(out, *fields); }
-};
-struct UseAsDisplay {
-  bool uses;
-  void operator()(TokenStream& out) const { use_as_display(out, uses); }
-};
-
 TokenStream ident_tokens(TextPool& pool, Str text, Span span = kCallSite) {
   TokenStream s(pool);
   s.ident(text, span);
@@ -297,15 +279,19 @@ void from_initializer(TokenStream& out, const Field& from_field, const Field* ba
   static const Template bt_from("#backtrace: ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
   static const Template init("{ #from_member: #some_source, #backtrace_init }");
   const TextPool& pool = *out.pool;
-  auto some_source = [&](TokenStream& o) { (type_is_option(pool, *from_field.ty) ? some : plain).emit(o); };
-  auto backtrace_init = [&](TokenStream& o) {
-    if (!backtrace_field) return;
-    (type_is_option(pool, *backtrace_field->ty) ? bt_some : bt_from)
-        .emit(o, {{"backtrace", MemberOf{&backtrace_field->member}}});
-  };
-  init.emit(out, {{"from_member", MemberOf{&from_field.member}},
-                  {"some_source", some_source},
-                  {"backtrace_init", backtrace_init}});
+  TemplateWriter w(init, out);
+  w.to("from_member");
+  member_to_tokens(out, from_field.member);
+  w.to("some_source");
+  (type_is_option(pool, *from_field.ty) ? some : plain).emit(out);
+  w.to("backtrace_init");
+  if (backtrace_field) {
+    TemplateWriter b(type_is_option(pool, *backtrace_field->ty) ? bt_some : bt_from, out);
+    b.to("backtrace");
+    member_to_tokens(out, backtrace_field->member);
+    b.end();
+  }
+  w.end();
 }
 
 const syntax::Type* type_parameter_of_option(const TextPool& pool, const syntax::Type& grouped) {
@@ -475,40 +461,57 @@ void arms_of(TokenStream& out, const Gen& g, ArmWriter arm) {
     return;
   }
   static const Template t("#[allow(deprecated)] match self { #arms }");
-  t.emit(out, {{"arms", [&](TokenStream& o) { each_arm(o, g, arm); }}});
+  TemplateWriter w(t, out);
+  w.to("arms");
+  each_arm(out, g, arm);
+  w.end();
 }
 
 // source(): the source of one arm.
 void source_arm(TokenStream& out, const Gen& g, const Arm& a) {
-  auto path = [&](TokenStream& x) { variant_path(x, g, a); };
   if (a.transparent) {
     static const Template pat("#path { #member: transparent } =>");
     static const Template call("std::error::Error::source(#value.as_dyn_error())");
     const Span at = g.own(a.transparent_span);
-    if (g.item.is_enum) pat.emit(out, {{"path", path}, {"member", MemberOf{&a.transparent->member}}});
-    auto value = [&](TokenStream& x) { reach(x, g, *a.transparent, "transparent", at); };
-    call.emit(out, {{"value", value}}, at);
+    if (g.item.is_enum) {
+      TemplateWriter w(pat, out);
+      w.to("path");
+      variant_path(out, g, a);
+      w.to("member");
+      member_to_tokens(out, a.transparent->member);
+      w.end();
+    }
+    TemplateWriter w(call, out, at);
+    w.to("value");
+    reach(out, g, *a.transparent, "transparent", at);
+    w.end();
     if (g.item.is_enum) out.punct(',');
     return;
   }
   if (a.source) {
     static const Template as_ref_t(".as_ref()?");
     static const Template dyn_t(".as_dyn_error()");
-    auto dyn_error = [&](TokenStream& d) {
-      reach(d, g, *a.source, "source", g.item.is_enum ? kCallSite : g.own(source_span(*a.source)));
-      if (type_is_option(g.pool, *a.source->ty)) as_ref_t.emit(d, {}, g.own(member_span(a.source->member)));
-      dyn_t.emit(d, {}, g.own(source_span(*a.source)));
-    };
     static const Template some("::core::option::Option::Some(#dyn_error)");
     static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
-    if (g.item.is_enum)
-      arm.emit(out, {{"path", path}, {"source", MemberOf{&a.source->member}}, {"dyn_error", dyn_error}});
-    else
-      some.emit(out, {{"dyn_error", dyn_error}});
+    TemplateWriter w(g.item.is_enum ? arm : some, out);
+    if (g.item.is_enum) {
+      w.to("path");
+      variant_path(out, g, a);
+      w.to("source");
+      member_to_tokens(out, a.source->member);
+    }
+    w.to("dyn_error");
+    reach(out, g, *a.source, "source", g.item.is_enum ? kCallSite : g.own(source_span(*a.source)));
+    if (type_is_option(g.pool, *a.source->ty)) as_ref_t.emit(out, {}, g.own(member_span(a.source->member)));
+    dyn_t.emit(out, {}, g.own(source_span(*a.source)));
+    w.end();
     return;
   }
   static const Template none("#path {..} => ::core::option::Option::None,");
-  none.emit(out, {{"path", path}});
+  TemplateWriter w(none, out);
+  w.to("path");
+  variant_path(out, g, a);
+  w.end();
 }
 
 void source_method(TokenStream& out, const Gen& g) {
@@ -518,8 +521,10 @@ void source_method(TokenStream& out, const Gen& g) {
       "  use varrow::__private::AsDynError as _;"
       "  #body"
       "}");
-  auto body = [&](TokenStream& o) { arms_of(o, g, source_arm); };
-  t.emit(out, {{"body", body}});
+  TemplateWriter w(t, out);
+  w.to("body");
+  arms_of(out, g, source_arm);
+  w.end();
 }
 
 // provide(): the request goes to the source first, through the source's
@@ -532,11 +537,14 @@ void forward_request(TokenStream& out, const Gen& g, const Field& source, Span s
   static const Template plain_t("#source.as_dyn_error().provide(#request);");
   static const Template ref_t("&");
   use_t.emit(out);
-  auto value = [&](TokenStream& x) {
-    if (!g.item.is_enum && type_is_option(g.pool, *source.ty)) ref_t.emit(x, {}, span);
-    reach(x, g, source, "source", g.item.is_enum ? kCallSite : span);
-  };
-  (type_is_option(g.pool, *source.ty) ? opt_t : plain_t).emit(out, {{"source", value}, {"request", g.request}}, span);
+  const bool option = type_is_option(g.pool, *source.ty);
+  TemplateWriter w(option ? opt_t : plain_t, out, span);
+  w.to("source");
+  if (!g.item.is_enum && option) ref_t.emit(out, {}, span);
+  reach(out, g, source, "source", g.item.is_enum ? kCallSite : span);
+  w.to("request");
+  out.append(g.request);
+  w.end();
 }
 
 void offer_backtrace(TokenStream& out, const Gen& g, const Field& backtrace) {
@@ -546,11 +554,21 @@ void offer_backtrace(TokenStream& out, const Gen& g, const Field& backtrace) {
       "}");
   static const Template plain_t("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
   static const Template ref_t("&");
-  auto value = [&](TokenStream& x) {
-    if (!g.item.is_enum) ref_t.emit(x);
-    reach(x, g, backtrace, "backtrace", kCallSite);
-  };
-  (type_is_option(g.pool, *backtrace.ty) ? opt_t : plain_t).emit(out, {{"backtrace", value}, {"request", g.request}});
+  const bool option = type_is_option(g.pool, *backtrace.ty);
+  TemplateWriter w(option ? opt_t : plain_t, out);
+  // The backtrace comes first in the one, the request in the other.
+  if (!option) {
+    w.to("request");
+    out.append(g.request);
+  }
+  w.to("backtrace");
+  if (!g.item.is_enum) ref_t.emit(out);
+  reach(out, g, backtrace, "backtrace", kCallSite);
+  if (option) {
+    w.to("request");
+    out.append(g.request);
+  }
+  w.end();
 }
 
 void provide_arm(TokenStream& out, const Gen& g, const Arm& a) {
@@ -562,29 +580,30 @@ void provide_arm(TokenStream& out, const Gen& g, const Arm& a) {
   const bool same = bt && src && same_member(bt->member, src->member);
   const bool forward = bt && src && (!g.item.is_enum || same || !bt->attrs.backtrace);
   const bool offer = bt && !same;
-  auto body = [&](TokenStream& x) {
-    if (forward) forward_request(x, g, *src, g.own(member_span(src->member)));
-    if (offer) offer_backtrace(x, g, *bt);
-  };
   if (!g.item.is_enum) {
-    body(out);
+    if (forward) forward_request(out, g, *src, g.own(member_span(src->member)));
+    if (offer) offer_backtrace(out, g, *bt);
     return;
   }
-  auto path = [&](TokenStream& x) { variant_path(x, g, a); };
-  if (same) {
-    static const Template pat("#path { #backtrace: source, .. } => { #body }");
-    pat.emit(out, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"body", body}});
-  } else if (forward) {
-    static const Template pat("#path { #backtrace: backtrace, #source: source, .. } => { #body }");
-    pat.emit(out, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"source", MemberOf{&src->member}},
-                   {"body", body}});
-  } else if (bt) {
-    static const Template pat("#path { #backtrace: backtrace, .. } => { #body }");
-    pat.emit(out, {{"path", path}, {"backtrace", MemberOf{&bt->member}}, {"body", body}});
-  } else {
-    static const Template pat("#path {..} => {}");
-    pat.emit(out, {{"path", path}});
+  static const Template same_t("#path { #backtrace: source, .. } => { #body }");
+  static const Template forward_t("#path { #backtrace: backtrace, #source: source, .. } => { #body }");
+  static const Template offer_t("#path { #backtrace: backtrace, .. } => { #body }");
+  static const Template none_t("#path {..} => {}");
+  TemplateWriter w(same ? same_t : forward ? forward_t : bt ? offer_t : none_t, out);
+  w.to("path");
+  variant_path(out, g, a);
+  if (bt) {
+    w.to("backtrace");
+    member_to_tokens(out, bt->member);
+    if (forward && !same) {
+      w.to("source");
+      member_to_tokens(out, src->member);
+    }
+    w.to("body");
+    if (forward) forward_request(out, g, *src, g.own(member_span(src->member)));
+    if (offer) offer_backtrace(out, g, *bt);
   }
+  w.end();
 }
 
 // The provide method goes through the support library, which keeps it only
@@ -596,48 +615,77 @@ void provide_method(TokenStream& out, const Gen& g) {
       "varrow::__private::provide_method! {"
       "  fn provide<'_request>(&'_request self, #request: &mut std::error::Request<'_request>) { #body }"
       "}");
-  auto body = [&](TokenStream& o) { arms_of(o, g, provide_arm); };
-  t.emit(out, {{"request", g.request}, {"body", body}});
+  TemplateWriter w(t, out);
+  w.to("request");
+  out.append(g.request);
+  w.to("body");
+  arms_of(out, g, provide_arm);
+  w.end();
 }
 
 void error_impl(TokenStream& out, const Gen& g) {
   static const Template t(
       "#[allow(unused_qualifications)] #[automatically_derived]"
       " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
-  t.emit(out, {{"impl_generics", g.split.impl_generics},
-               {"ty", g.ty},
-               {"ty_generics", g.split.ty_generics},
-               {"where_clause", error_where_clause(g)},
-               {"source_method", [&](TokenStream& o) { source_method(o, g); }},
-               {"provide_method", [&](TokenStream& o) { provide_method(o, g); }}});
+  const TokenStream where_clause = error_where_clause(g);
+  TemplateWriter w(t, out);
+  w.to("impl_generics");
+  out.append(g.split.impl_generics);
+  w.to("ty");
+  out.append(g.ty);
+  w.to("ty_generics");
+  out.append(g.split.ty_generics);
+  w.to("where_clause");
+  out.append(where_clause);
+  w.to("source_method");
+  source_method(out, g);
+  w.to("provide_method");
+  provide_method(out, g);
+  w.end();
 }
 
 // fmt(): what one arm writes.
 void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
-  auto display = [&](TokenStream& x) {
+  // A transparent arm shows its one field: `&self.0` in a struct, the
+  // pattern's binding in an enum arm.
+  auto display = [&]() {
     if (a.display) {
-      display_to_tokens(x, *a.display);
+      display_to_tokens(out, *a.display);
       return;
     }
-    // A transparent arm shows its one field: `&self.0` in a struct, the
-    // pattern's binding in an enum arm.
     static const Template struct_t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
     static const Template enum_t("::core::fmt::Display::fmt(#only_field, __formatter)");
-    if (g.item.is_enum) enum_t.emit(x, {{"only_field", BindingOf{&a.transparent->member}}});
-    else struct_t.emit(x, {{"only_field", MemberOf{&a.transparent->member}}});
+    TemplateWriter w(g.item.is_enum ? enum_t : struct_t, out);
+    w.to("only_field");
+    if (g.item.is_enum) binding_of(out, a.transparent->member);
+    else member_to_tokens(out, a.transparent->member);
+    w.end();
   };
   if (!g.item.is_enum) {
     static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
-    if (!a.display) display(out);
-    else
-      t.emit(out, {{"use_as_display", UseAsDisplay{a.display->uses_as_display}},
-                   {"pat", FieldsPat{a.fields}},
-                   {"display", display}});
+    if (!a.display) {
+      display();
+      return;
+    }
+    TemplateWriter w(t, out);
+    w.to("use_as_display");
+    use_as_display(out, a.display->uses_as_display);
+    w.to("pat");
+    fields_pat(out, *a.fields);
+    w.to("display");
+    display();
+    w.end();
     return;
   }
-  auto path = [&](TokenStream& x) { variant_path(x, g, a); };
   static const Template arm("#path #pat => #display,");
-  arm.emit(out, {{"path", path}, {"pat", FieldsPat{a.fields}}, {"display", display}});
+  TemplateWriter w(arm, out);
+  w.to("path");
+  variant_path(out, g, a);
+  w.to("pat");
+  fields_pat(out, *a.fields);
+  w.to("display");
+  display();
+  w.end();
 }
 
 void display_impl(TokenStream& out, const Gen& g) {
@@ -654,22 +702,33 @@ void display_impl(TokenStream& out, const Gen& g) {
       "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
       "  match #void_deref self { #arms }"
       "}");
-  auto fmt = [&](TokenStream& o) {
-    if (!g.item.is_enum) {
-      struct_fmt.emit(o, {{"body", [&](TokenStream& x) { display_arm(x, g, g.item.arms[0]); }}});
-      return;
-    }
-    TokenStream void_deref(g.pool);
-    if (g.item.arms.empty()) void_deref.punct('*');
-    auto arms = [&](TokenStream& x) { each_arm(x, g, display_arm); };
-    enum_fmt.emit(o, {{"use_as_display", UseAsDisplay{g.item.uses_as_display}}, {"void_deref", void_deref},
-                      {"arms", arms}});
-  };
-  head.emit(out, {{"impl_generics", g.split.impl_generics},
-                  {"ty", g.ty},
-                  {"ty_generics", g.split.ty_generics},
-                  {"where_clause", display_where_clause(g)},
-                  {"body", fmt}});
+  const TokenStream where_clause = display_where_clause(g);
+  TemplateWriter w(head, out);
+  w.to("impl_generics");
+  out.append(g.split.impl_generics);
+  w.to("ty");
+  out.append(g.ty);
+  w.to("ty_generics");
+  out.append(g.split.ty_generics);
+  w.to("where_clause");
+  out.append(where_clause);
+  w.to("body");
+  if (!g.item.is_enum) {
+    TemplateWriter f(struct_fmt, out);
+    f.to("body");
+    display_arm(out, g, g.item.arms[0]);
+    f.end();
+  } else {
+    TemplateWriter f(enum_fmt, out);
+    f.to("use_as_display");
+    use_as_display(out, g.item.uses_as_display);
+    f.to("void_deref");
+    if (g.item.arms.empty()) out.punct('*');
+    f.to("arms");
+    each_arm(out, g, display_arm);
+    f.end();
+  }
+  w.end();
 }
 
 // From<source type>: builds the struct or the variant from its source.
@@ -680,17 +739,26 @@ void from_impl(TokenStream& out, const Gen& g, const Arm& a) {
       "  #[allow(deprecated)]"
       "  fn from(source: #from) -> Self { #constructor #from_body }"
       "}");
-  auto constructor = [&](TokenStream& o) {
-    if (g.item.is_enum) variant_path(o, g, a);
-    else o.append(g.ty);
-  };
-  t.emit(out, {{"impl_generics", g.split.impl_generics},
-               {"from", unoptional_type(g.pool, *a.from->ty)},
-               {"ty", g.ty},
-               {"ty_generics", g.split.ty_generics},
-               {"where_clause", g.split.where_clause},
-               {"constructor", constructor},
-               {"from_body", [&](TokenStream& o) { from_initializer(o, *a.from, a.from_backtrace); }}});
+  const TokenRange from = unoptional_type(g.pool, *a.from->ty);
+  TemplateWriter w(t, out);
+  w.to("impl_generics");
+  out.append(g.split.impl_generics);
+  w.to("from");
+  out.append(from);
+  w.to("ty");
+  out.append(g.ty);
+  w.to("ty_generics");
+  out.append(g.split.ty_generics);
+  w.to("where_clause");
+  out.append(g.split.where_clause);
+  w.to("from");
+  out.append(from);
+  w.to("constructor");
+  if (g.item.is_enum) variant_path(out, g, a);
+  else out.append(g.ty);
+  w.to("from_body");
+  from_initializer(out, *a.from, a.from_backtrace);
+  w.end();
 }
 
 }  // namespace

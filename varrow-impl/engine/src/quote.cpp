@@ -6,8 +6,7 @@ namespace {
 // Marks a hole inside a compiled template: an identifier token with this
 // punctuation character, which no lexed identifier carries.
 constexpr char kHoleMark = '#';
-// Templates are short Rust snippets; their groups nest only a few deep.
-constexpr std::uint32_t kMaxTemplateDepth = 16;
+constexpr std::uint32_t kMaxTemplateDepth = Template::kMaxDepth;
 
 constexpr bool template_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 constexpr bool template_word_char(char c) { return template_word_start(c) || (c >= '0' && c <= '9'); }
@@ -132,31 +131,61 @@ Template::Template(Str text) {
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
-  VARROW_CHECK(out.pool != nullptr);
-  // A template whose only words are its holes' names puts no text in the pool.
-  const std::uint32_t base = texts_.empty() ? 0 : out.pool->add_once(this, text_);
-  const std::uint8_t tag = out.pool->tag();
   std::size_t extra = toks_.size();
   for (const Hole& h : holes) extra += h.tokens.size();
   Vec<Token>& o = out.toks;
   const std::size_t need = o.size() + extra;
   if (need > o.capacity()) o.reserve(need > 2 * o.capacity() ? need : 2 * o.capacity());
-  // The Opens of the groups with holes, in the output.
-  std::size_t open[kMaxTemplateDepth + 1];
-  std::size_t depth = 0;
-  for (const Piece* p = pieces_, *end = pieces_ + piece_count_; p != end; ++p) {
-    const Piece& piece = *p;
+  TemplateWriter w(*this, out, span);
+  Str name;
+  while (w.next(&name)) {
+    for (const Hole& h : holes)
+      if (h.name == name) {
+        VARROW_CHECK(h.pool == nullptr || h.pool == out.pool);
+        out.append(h.tokens);
+        break;
+      }
+  }
+}
+
+TemplateWriter::TemplateWriter(const Template& t, TokenStream& out, Span span) : t_(t), out_(out), span_(span) {
+  VARROW_CHECK(out.pool != nullptr);
+  // A template whose only words are its holes' names puts no text in the pool.
+  base_ = t.texts_.empty() ? 0 : out.pool->add_once(&t, t.text_);
+  tag_ = out.pool->tag();
+  Vec<Token>& o = out.toks;
+  const std::size_t need = o.size() + t.toks_.size();
+  if (need > o.capacity()) o.reserve(need > 2 * o.capacity() ? need : 2 * o.capacity());
+}
+
+void TemplateWriter::to(Str name) {
+  Str hole;
+  const bool found = next(&hole);
+  VARROW_CHECK(found && hole == name);
+}
+
+void TemplateWriter::end() {
+  Str hole;
+  VARROW_CHECK(!next(&hole));
+}
+
+bool TemplateWriter::next(Str* hole) {
+  using Piece = Template::Piece;
+  Vec<Token>& o = out_.toks;
+  const Span span = span_;
+  while (piece_ < t_.piece_count_) {
+    const Piece& piece = t_.pieces_[piece_++];
     switch (piece.kind) {
       case Piece::Kind::Tokens: {
         // Copied as they are; then each gets the span, and the text its
         // place in the pool.
         const std::size_t from = o.size();
-        o.append(toks_.begin() + piece.begin, toks_.begin() + piece.end);
+        o.append(t_.toks_.begin() + piece.begin, t_.toks_.begin() + piece.end);
         Token* const copied = o.begin() + from;  // toks_[piece.begin + k] is copied[k]
         for (std::uint32_t k = piece.texts_begin; k < piece.texts_end; ++k) {
-          Token& t = copied[texts_[k] - piece.begin];
-          t.pool = tag;
-          t.w0 += base;
+          Token& t = copied[t_.texts_[k] - piece.begin];
+          t.pool = tag_;
+          t.w0 += base_;
         }
         // The compiled tokens carry the call site already.
         if (span.id != 0) {
@@ -167,34 +196,26 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
         }
         break;
       }
-      case Piece::Kind::Hole: {
-        const Str name(text_.data() + piece.begin, piece.end - piece.begin);
-        for (const Hole& h : holes)
-          if (h.name == name) {
-            VARROW_CHECK(h.pool == nullptr || h.pool == out.pool);
-            if (h.write) h.write(h.fn, out);
-            else out.append(h.tokens);
-            break;
-          }
-        break;
-      }
+      case Piece::Kind::Hole:
+        *hole = Str(t_.text_.data() + piece.begin, piece.end - piece.begin);
+        return true;
       case Piece::Kind::Open: {
         // As TokenStream::open and close do.
-        Token c = toks_[piece.begin];
+        Token c = t_.toks_[piece.begin];
         c.flags = Token::kUnclosed;
         c.span = span;
         c.w0 = span.id;  // the close delimiter's, until the Close
         c.w1 = span.id;
-        open[depth++] = o.size();
+        open_[depth_++] = o.size();
         o.push_back(c);
         break;
       }
       case Piece::Kind::Close: {
-        const std::size_t at = open[--depth];
+        const std::size_t at = open_[--depth_];
         const auto skip = static_cast<std::uint32_t>(o.size() - at);
         o[at].w0 = skip;
         o[at].flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
-        Token c = toks_[piece.begin];
+        Token c = t_.toks_[piece.begin];
         c.span = span;
         c.w0 = skip;
         c.w1 = span.id;
@@ -203,6 +224,7 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
       }
     }
   }
+  return false;
 }
 
 }  // namespace varrow

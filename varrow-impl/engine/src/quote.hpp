@@ -9,30 +9,24 @@
 
 namespace varrow {
 
-// What fills one hole: tokens, or a function that writes them straight into
-// the output (so that large pieces are built in place, not copied).
+// What fills one hole: tokens of the output's pool. A hole whose tokens the
+// caller writes itself goes through a TemplateWriter.
 struct Hole {
   Str name;
   TokenRange tokens;
   const TextPool* pool = nullptr;  // of `tokens`, when known
-  void (*write)(const void* fn, TokenStream& out) = nullptr;
-  const void* fn = nullptr;
 
   Hole(Str n, TokenRange t) : name(n), tokens(t) {}
   Hole(Str n, const TokenStream& s) : name(n), tokens(s.range()), pool(s.pool) {}
-  template <class F>
-    requires requires(const F& f, TokenStream& out) { f(out); }
-  Hole(Str n, const F& f) : name(n), write(&call<F>), fn(&f) {}
-
- private:
-  template <class F>
-  static void call(const void* f, TokenStream& out) {
-    (*static_cast<const F*>(f))(out);
-  }
 };
+
+class TemplateWriter;
 
 class Template {
  public:
+  // Templates are short Rust snippets; their groups nest only a few deep.
+  static constexpr std::uint32_t kMaxDepth = 16;
+
   // `text` must lex; `#` followed by an identifier is a hole, any other `#`
   // is an ordinary token (so `#[allow(...)]` stays an attribute).
   explicit Template(Str text);
@@ -47,6 +41,8 @@ class Template {
   void emit(TokenStream& out, std::initializer_list<Hole> holes = {}, Span span = kCallSite) const;
 
  private:
+  friend class TemplateWriter;
+
   // A run of tokens copied as they are, a hole, or an end of a group that
   // holds a hole (whose distance to its other end is known only then).
   struct Piece {
@@ -65,6 +61,46 @@ class Template {
   std::uint32_t piece_count_ = 0;
   Vec<std::uint32_t> texts_;  // indices into toks_
   String text_;
+};
+
+// Writes a template a stretch at a time, for a caller that writes what
+// goes in each hole itself, straight into the output, in the order the
+// holes appear:
+//
+//   TemplateWriter w(arm_t, out);  // "#path { #member: source, .. } =>"
+//   w.to("path");
+//   variant_path(out, g, a);
+//   w.to("member");
+//   member_to_tokens(out, m);
+//   w.end();
+//
+// Reaching a hole by another name than the next one's, or ending with a
+// hole not reached, is an internal fault.
+class TemplateWriter {
+ public:
+  TemplateWriter(const Template& t, TokenStream& out, Span span = kCallSite);
+  TemplateWriter(const TemplateWriter&) = delete;
+  TemplateWriter& operator=(const TemplateWriter&) = delete;
+
+  // Writes the template up to the hole `name`, the next one.
+  void to(Str name);
+  // Writes the rest of the template.
+  void end();
+
+ private:
+  friend class Template;
+  // Writes up to the next hole and gives its name; false when it has
+  // written the rest instead.
+  bool next(Str* hole);
+
+  const Template& t_;
+  TokenStream& out_;
+  Span span_;
+  std::uint32_t base_ = 0;  // where the template's text starts in the pool
+  std::uint32_t piece_ = 0;
+  std::uint32_t depth_ = 0;
+  std::uint8_t tag_ = 0;
+  std::size_t open_[Template::kMaxDepth + 1];  // the Opens of the groups with holes, in the output
 };
 
 }  // namespace varrow

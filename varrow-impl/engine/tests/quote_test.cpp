@@ -60,7 +60,7 @@ TEST(Template, HolesInsideNestedGroupsKeepTheGroupsWhole) {
     expect_groups_match(out);
     EXPECT_EQ(str(print(out)), "before " + c.want);
   }
-  // A hole written by a function, which may add groups of its own.
+  // Holes the caller writes, which may add groups of their own.
   TokenStream out(pool);
   auto nested = [](TokenStream& o) {
     const std::size_t a = o.open(Delimiter::Brace);
@@ -69,9 +69,38 @@ TEST(Template, HolesInsideNestedGroupsKeepTheGroupsWhole) {
     o.close(b);
     o.close(a);
   };
-  t.emit(out, {{"x", nested}, {"z", x}});
+  TemplateWriter w(t, out);
+  w.to("x");
+  nested(out);
+  w.to("y");
+  w.to("x");
+  nested(out);
+  w.to("z");
+  out.append(x);
+  w.end();
   expect_groups_match(out);
   EXPECT_EQ(str(print(out)), "a (b {{[w]}} c (d e)) [] {f ({[w]}) g} p , q h");
+}
+
+// A writer must reach every hole, in order and by its name: anything else
+// is a fault of the derive's own code.
+TEST(Template, AWriterReachesEveryHoleInOrder) {
+  static const Template t("a #x b ( #y ) c");
+  TextPool pool;
+  auto written = [&](auto steps) {
+    TokenStream out(pool);
+    TemplateWriter w(t, out);
+    try {
+      steps(w);
+    } catch (const InternalFault&) {
+      return std::string("fault");
+    }
+    return str(print(out));
+  };
+  EXPECT_EQ(written([](TemplateWriter& w) { w.to("x"); w.to("y"); w.end(); }), "a b () c");
+  EXPECT_EQ(written([](TemplateWriter& w) { w.to("y"); }), "fault");            // out of order
+  EXPECT_EQ(written([](TemplateWriter& w) { w.to("x"); w.end(); }), "fault");   // a hole left out
+  EXPECT_EQ(written([](TemplateWriter& w) { w.to("x"); w.to("y"); w.to("x"); }), "fault");  // past the end
 }
 
 // The span given to emit goes on every token the template makes, delimiters
