@@ -29,6 +29,7 @@ class Writer {
   // when memory is out. done() takes the pointer past what was written.
   std::uint8_t* room(std::size_t n) { return reinterpret_cast<std::uint8_t*>(buf_.room(n)); }
   void reserve(std::size_t n) { buf_.reserve(n); }
+  [[nodiscard]] std::size_t capacity() const { return buf_.capacity(); }
   void truncate(std::size_t n) { buf_.truncate(n); }
   void done(const std::uint8_t* end) {
     buf_.commit(static_cast<std::size_t>(end - reinterpret_cast<const std::uint8_t*>(buf_.data() + buf_.size())));
@@ -39,14 +40,6 @@ class Writer {
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
     return p + 4;
-  }
-  // A text record ('S') of the tokens in the canonical printed form.
-  void run(const TextPool* pool, TokenRange r) {
-    std::uint8_t* const at = room(5 + print_bound(r));
-    at[0] = 'S';
-    auto* end = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(at + 5), pool, r));
-    put32(at + 1, static_cast<std::uint32_t>(end - at - 5));
-    done(end);
   }
   [[nodiscard]] std::size_t size() const { return buf_.size(); }
   [[nodiscard]] const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(buf_.data()); }
@@ -246,84 +239,64 @@ bool negative_literal(const TextPool* pool, const Token& t) {
   return pool->text(t)[0] == '-';
 }
 
-// Small, so that the loops that ask it for every token take it in.
+// Small, so that the loops that ask it for every token take it in: most
+// tokens are identifiers and punctuation, which take two tests.
 // The Open of a group still open (TokenSink::take_open) is no tree yet.
 inline bool blocks_run(const TextPool* pool, const Token& t) {
   if (t.span.id != 0) return true;
-  switch (t.kind) {
-    case Kind::Ident:
-    case Kind::Punct:
-      return false;
-    case Kind::Open:
-      return t.delim() == Delimiter::None || t.w1 != 0 || (t.flags & Token::kUnclosed) != 0;
-    case Kind::Close:
-      return t.w1 != 0;
-    case Kind::Literal:
-      break;
-  }
-  return negative_literal(pool, t);
+  if (t.kind == Kind::Ident || t.kind == Kind::Punct) return false;
+  if (t.kind == Kind::Literal) return negative_literal(pool, t);
+  if (t.w1 != 0) return true;  // a delimiter's own span
+  return t.kind == Kind::Open && (t.delim() == Delimiter::None || (t.flags & Token::kUnclosed) != 0);
 }
 
-// The most bytes a token's record takes.
-std::size_t record_bound(const Token& t) {
-  switch (t.kind) {
-    case Kind::Open: return 14;
-    case Kind::Close: return 1;
-    case Kind::Punct: return 7;
-    case Kind::Ident:
-    case Kind::Literal: break;
-  }
-  return 9 + t.text_size();
-}
+// The most bytes a token's record takes: no more than its printed form
+// takes either, and what the records of three tokens take beyond their
+// printed form is more than a text run's header.
+std::size_t record_bound(const Token& t) { return t.has_text() ? 9 + t.text_size() : 14; }
 
-// Writes one token's record at `o`, which has room for record_bound(*p);
-// returns the end. With `fresh`, every span gets the next id from that
-// counter (the compiler side's numbering of an input); without it the
-// token's own ids are written and verbatim leaves go back by reference.
-// `p` is the token in its stream of `pool`.
-std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, std::uint32_t* fresh) {
-  const Token& t = *p;
-  if (t.kind == Kind::Close) {
-    *o = 'C';
-    return o + 1;
-  }
-  const std::uint32_t span = fresh ? (*fresh)++ : t.span.id;
-  switch (t.kind) {
-    case Kind::Open: {
-      std::uint32_t open = open_span(p).id;
-      std::uint32_t close = (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id;
-      if (fresh) {
-        open = (*fresh)++;
-        close = (*fresh)++;
-      }
-      *o++ = 'O';
-      *o++ = static_cast<std::uint8_t>(t.delim());
-      o = Writer::put32(o, span);
-      o = Writer::put32(o, open);
-      return Writer::put32(o, close);
+// Writes the records of toks[begin, end) at `o`, which has room for their
+// record_bound; returns the end. The tokens' own ids are written, and
+// verbatim leaves go back by reference. The tokens are of a stream of
+// `pool`.
+std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* toks, std::size_t begin,
+                          std::size_t end) {
+  for (const Token* p = toks + begin; p != toks + end; ++p) {
+    const Token& t = *p;
+    switch (t.kind) {
+      case Kind::Close:
+        *o++ = 'C';
+        continue;
+      case Kind::Punct:
+        o[0] = 'P';
+        Writer::put32(o + 1, t.span.id);
+        o[5] = static_cast<std::uint8_t>(t.ch);
+        o[6] = t.joint() ? 1 : 0;
+        o += 7;
+        continue;
+      case Kind::Open:
+        o[0] = 'O';
+        o[1] = static_cast<std::uint8_t>(t.delim());
+        Writer::put32(o + 2, t.span.id);
+        Writer::put32(o + 6, open_span(p).id);
+        o = Writer::put32(o + 10, (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id);
+        continue;
+      case Kind::Ident:
+      case Kind::Literal:
+        break;
     }
-    case Kind::Ident:
-    case Kind::Literal: {
-      if (!fresh && t.verbatim() && t.span.id != 0) {
-        *o = 'R';
-        return Writer::put32(o + 1, span);
-      }
-      VARROW_CHECK(pool != nullptr);
-      const Str text = pool->text(t);
-      *o++ = t.kind == Kind::Ident ? 'I' : 'L';
-      o = Writer::put32(o, span);
-      o = Writer::put32(o, static_cast<std::uint32_t>(text.size()));
-      std::memcpy(o, text.data(), text.size());
-      return o + text.size();
+    if (t.verbatim() && t.span.id != 0) {
+      *o = 'R';
+      o = Writer::put32(o + 1, t.span.id);
+      continue;
     }
-    case Kind::Punct:
-      *o++ = 'P';
-      o = Writer::put32(o, span);
-      *o++ = static_cast<std::uint8_t>(t.ch);
-      *o++ = t.joint() ? 1 : 0;
-      return o;
-    case Kind::Close:
-      break;
+    VARROW_CHECK(pool != nullptr);
+    const Str text = pool->text(t);
+    o[0] = t.kind == Kind::Ident ? 'I' : 'L';
+    Writer::put32(o + 1, t.span.id);
+    Writer::put32(o + 5, static_cast<std::uint32_t>(text.size()));
+    std::memcpy(o + 9, text.data(), text.size());
+    o += 9 + text.size();
   }
   return o;
 }
@@ -348,42 +321,58 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, std::size_t 
     stop = 0;
     while (stop < last) stop += tree_size(toks[stop]);
   }
-  // The first blocker at or after `from`; the positions asked about never
-  // decrease, so each token is looked at once.
-  auto blocker_from = [&](std::size_t at) {
-    while (at < n && !blocks_run(pool, toks[at])) ++at;
-    return at;
-  };
-  // Tokens that go as records, one after another, are written together.
-  auto records = [&](std::size_t begin, std::size_t end) {
-    if (begin == end) return;
-    std::size_t bound = 0;
-    for (std::size_t k = begin; k < end; ++k) bound += record_bound(toks[k]);
-    std::uint8_t* o = w.room(bound);
-    for (std::size_t k = begin; k < end; ++k) o = put_record(o, pool, toks + k, nullptr);
-    w.done(o);
-  };
-  std::size_t blocker = blocker_from(from);
+  if (from >= stop) return stop;
+  // Every token written has been looked at by the search for blockers
+  // first, which adds up the room their records could take: room is made
+  // only when that passes what there is.
+  const std::size_t base = w.size();
+  std::size_t bound = 0;  // the room the tokens looked at could take, from `base`
+  std::size_t made = 0;   // the room there is, from `base`
+  std::uint8_t* o = w.room(0);
+  // The first blocker at or after `i`, found when `i` has passed the one
+  // before; the positions asked about never decrease, so each token is
+  // looked at once.
+  std::size_t blocker = from;
+  bool found = false;
   std::size_t pending = from;  // records not yet written start here
   std::size_t i = from;
-  while (i < stop) {
-    if (blocker < i) blocker = blocker_from(i);
-    // The whole trees from `i` that hold no blocker, within the group at `i`.
+  for (;;) {
+    // The next run of whole trees that hold no blocker, [i, j), within one
+    // group; or i == stop.
     std::size_t j = i;
-    while (j < blocker && toks[j].kind != Kind::Close) {
-      const std::size_t end = j + tree_size(toks[j]);
-      if (end > blocker) break;
-      j = end;
-    }
-    if (j - i >= kMinRun) {
-      records(pending, i);
-      w.run(pool, TokenRange{toks + i, toks + j});
-      pending = i = j;
-    } else {
+    while (i < stop) {
+      if (!found || blocker < i) {
+        std::size_t at = i, b = bound;
+        while (at < n && !blocks_run(pool, toks[at])) b += record_bound(toks[at++]);
+        if (at < n) b += record_bound(toks[at]);
+        if (b > made) {
+          w.done(o);
+          o = w.room(base + b - w.size());
+          made = w.capacity() - base;
+        }
+        bound = b;
+        blocker = at;
+        found = true;
+      }
+      j = i;
+      while (j < blocker && toks[j].kind != Kind::Close) {
+        const std::size_t end = j + tree_size(toks[j]);
+        if (end > blocker) break;
+        j = end;
+      }
+      if (j - i >= kMinRun) break;
       i = j == i ? i + 1 : j;
     }
+    // The tokens before it go as records, one after another.
+    o = put_records(o, pool, toks, pending, i);
+    if (i >= stop) break;
+    *o = 'S';
+    auto* end = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool, TokenRange{toks + i, toks + j}));
+    Writer::put32(o + 1, static_cast<std::uint32_t>(end - o - 5));
+    o = end;
+    pending = i = j;
   }
-  records(pending, i);
+  w.done(o);
   return stop;
 }
 
@@ -465,8 +454,21 @@ void write_input(Writer& w, const TokenStream& s) {
   std::uint8_t* o = w.room(1 + s.toks.size() * 8);
   *o = VARROW_WIRE_VERSION;
   w.done(o + 1);
+  // The same tokens with those ids, and none verbatim.
+  Vec<Token> toks = s.toks;
   std::uint32_t next = 1;
-  for (const Token& t : s.toks) w.done(put_record(w.room(record_bound(t)), s.pool, &t, &next));
+  std::size_t bound = 0;
+  for (std::size_t k = 0; k < toks.size(); ++k) {
+    Token& t = toks[k];
+    bound += record_bound(t);
+    t.flags &= static_cast<std::uint8_t>(~Token::kVerbatim);
+    if (t.kind == Kind::Close) continue;
+    t.span = Span{next++};
+    if (t.kind != Kind::Open) continue;
+    t.w1 = next++;
+    toks[k + t.skip()].w1 = next++;
+  }
+  w.done(put_records(w.room(bound), s.pool, toks.data(), 0, toks.size()));
 }
 
 Vec<std::uint8_t> to_vector(const Writer& w) {
