@@ -343,7 +343,10 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, std::size_t 
     while (i < stop) {
       if (!found || blocker < i) {
         std::size_t at = i, b = bound;
-        while (at < n && !blocks_run(pool, toks[at])) b += record_bound(toks[at++]);
+        // 14 + w1 is at least record_bound, and no more than a few bytes
+        // beyond it for a token that blocks nothing: w1 is then the text's
+        // length, or 0 (punctuation, and delimiters without spans).
+        while (at < n && !blocks_run(pool, toks[at])) b += 14 + toks[at++].w1;
         if (at < n) b += record_bound(toks[at]);
         if (b > made) {
           w.done(o);
