@@ -301,6 +301,51 @@ std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* to
   return o;
 }
 
+// Writes the records and text runs of write_tokens in order: the tokens
+// that go as records wait until a text run, or the end, comes after them,
+// and are then written together.
+class RunWriter {
+ public:
+  RunWriter(Writer& w, const TextPool* pool, const Token* toks, std::size_t from)
+      : w_(w), pool_(pool), toks_(toks), base_(w.size()), o_(w.room(0)), pending_(from) {}
+
+  // toks[begin, end) are whole trees of one group that hold no blocker,
+  // preceded by tokens that go as records; `bound` is the most room the
+  // tokens up to `end` take (from where the writer was at the start).
+  void trees(std::size_t begin, std::size_t end, std::size_t bound) {
+    if (end - begin >= kMinRun) run(begin, end, bound);
+  }
+  // The tokens up to `end` not written yet go as records.
+  void finish(std::size_t end, std::size_t bound) {
+    make_room(bound);
+    w_.done(put_records(o_, pool_, toks_, pending_, end));
+  }
+
+ private:
+  void run(std::size_t begin, std::size_t end, std::size_t bound) {
+    make_room(bound);
+    std::uint8_t* const o = put_records(o_, pool_, toks_, pending_, begin);
+    *o = 'S';
+    o_ = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{toks_ + begin, toks_ + end}));
+    Writer::put32(o + 1, static_cast<std::uint32_t>(o_ - o - 5));
+    pending_ = end;
+  }
+  void make_room(std::size_t bound) {
+    if (bound <= made_) return;
+    w_.done(o_);
+    o_ = w_.room(base_ + bound - w_.size());
+    made_ = w_.capacity() - base_;
+  }
+
+  Writer& w_;
+  const TextPool* pool_;
+  const Token* toks_;
+  std::size_t base_;       // the writer's size at the start
+  std::size_t made_ = 0;   // the room there is, from `base_`
+  std::uint8_t* o_;        // where the next record goes
+  std::size_t pending_;    // the first token not written
+};
+
 // The records of the engine's answer: runs of call-site tokens go as text,
 // verbatim leaves by reference, everything else as records. With `all`
 // false, a trailing run of top-level trees that could join a text run with
@@ -308,8 +353,15 @@ std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* to
 // the bytes writing it whole would. The tokens before `from` were written
 // already, and groups may still be open (TokenSink::take_open). Returns how
 // many tokens are written now, those before `from` included: whole
-// top-level trees.
-std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, std::size_t from = 0) {
+// top-level trees. `opens` is room for the walk to use.
+//
+// One walk over the tokens decides everything. A text run is a longest
+// sequence of whole trees of one group that hold no blocker, so a sequence
+// is known when a blocker, or the Close of a group that held one, ends it:
+// the groups still open that held no blocker until then are the blocker's,
+// and go as records, with the sequences before and inside them.
+std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uint32_t>& opens,
+                         std::size_t from = 0) {
   const TextPool* const pool = s.pool;
   const Token* const toks = s.toks.data();
   const std::size_t n = s.toks.size();
@@ -322,60 +374,58 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, std::size_t 
     while (stop < last) stop += tree_size(toks[stop]);
   }
   if (from >= stop) return stop;
-  // Every token written has been looked at by the search for blockers
-  // first, which adds up the room their records could take: room is made
-  // only when that passes what there is.
-  const std::size_t base = w.size();
-  std::size_t bound = 0;  // the room the tokens looked at could take, from `base`
-  std::size_t made = 0;   // the room there is, from `base`
-  std::uint8_t* o = w.room(0);
-  // The first blocker at or after `i`, found when `i` has passed the one
-  // before; the positions asked about never decrease, so each token is
-  // looked at once.
-  std::size_t blocker = from;
-  bool found = false;
-  std::size_t pending = from;  // records not yet written start here
-  std::size_t i = from;
-  for (;;) {
-    // The next run of whole trees that hold no blocker, [i, j), within one
-    // group; or i == stop.
-    std::size_t j = i;
-    while (i < stop) {
-      if (!found || blocker < i) {
-        std::size_t at = i, b = bound;
+  RunWriter out(w, pool, toks, from);
+  // Every token is walked over before it is written, which adds up the room
+  // its record could take.
+  std::size_t bound = 0;
+  // The Opens of the groups the walk is in (but those opened before
+  // `from`): the first `decided` are of groups that hold a blocker, the rest
+  // of groups that held none so far. The sequence of trees in the innermost
+  // of the first starts at `known`.
+  opens.clear();
+  std::size_t decided = 0;
+  std::size_t known = from;
+  for (std::size_t k = from;; ++k) {
+    if (k < stop) {
+      const Token& t = toks[k];
+      if (!blocks_run(pool, t)) {
         // 14 + w1 is at least record_bound, and no more than a few bytes
         // beyond it for a token that blocks nothing: w1 is then the text's
         // length, or 0 (punctuation, and delimiters without spans).
-        while (at < n && !blocks_run(pool, toks[at])) b += 14 + toks[at++].w1;
-        if (at < n) b += record_bound(toks[at]);
-        if (b > made) {
-          w.done(o);
-          o = w.room(base + b - w.size());
-          made = w.capacity() - base;
+        bound += 14 + t.w1;
+        if (t.kind == Kind::Open) {
+          opens.push_back(static_cast<std::uint32_t>(k));
+        } else if (t.kind == Kind::Close) {
+          // A group that held no blocker is a whole tree of the one around it.
+          if (opens.size() > decided) {
+            opens.pop_back();
+            continue;
+          }
+          // The Close of a group that holds a blocker ends the sequence in it.
+          out.trees(known, k, bound);
+          known = k + 1;
+          if (!opens.empty()) opens.pop_back();
+          decided = opens.size();
         }
-        bound = b;
-        blocker = at;
-        found = true;
+        continue;
       }
-      j = i;
-      while (j < blocker && toks[j].kind != Kind::Close) {
-        const std::size_t end = j + tree_size(toks[j]);
-        if (end > blocker) break;
-        j = end;
-      }
-      if (j - i >= kMinRun) break;
-      i = j == i ? i + 1 : j;
+      bound += record_bound(t);
     }
-    // The tokens before it go as records, one after another.
-    o = put_records(o, pool, toks, pending, i);
-    if (i >= stop) break;
-    *o = 'S';
-    auto* end = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool, TokenRange{toks + i, toks + j}));
-    Writer::put32(o + 1, static_cast<std::uint32_t>(end - o - 5));
-    o = end;
-    pending = i = j;
+    // A blocker at `k`, or the end: the groups around it that held none
+    // until now hold one.
+    std::size_t at = known;
+    for (std::size_t e = decided; e < opens.size(); ++e) {
+      out.trees(at, opens[e], bound);
+      at = opens[e] + 1;
+    }
+    out.trees(at, k, bound);
+    if (k == stop) break;
+    known = k + 1;
+    if (toks[k].kind == Kind::Open) opens.push_back(static_cast<std::uint32_t>(k));
+    else if (toks[k].kind == Kind::Close && !opens.empty()) opens.pop_back();
+    decided = opens.size();
   }
-  w.done(o);
+  out.finish(stop, bound);
   return stop;
 }
 
@@ -404,7 +454,8 @@ std::uint32_t write_made_spans(Writer& w, const SpanTable& spans, std::uint32_t 
 void write_output(Writer& w, const TokenStream& s, const SpanTable& spans) {
   write_version(w);
   write_made_spans(w, spans, 0);
-  write_tokens(w, s, true);
+  Vec<std::uint32_t> opens;
+  write_tokens(w, s, true, opens);
 }
 
 // Encodes the derive's output as it is made.
@@ -413,13 +464,13 @@ class Encoder final : public TokenSink {
   explicit Encoder(Writer& w) : w_(w), start_(w.size()) {}
   void take(TokenStream& s, const SpanTable& spans) override {
     define(spans);
-    const std::size_t written = write_tokens(w_, s, false, taken_);
+    const std::size_t written = write_tokens(w_, s, false, opens_, taken_);
     s.toks.erase_prefix(written);
     taken_ = 0;
   }
   void take_open(TokenStream& s, const SpanTable& spans) override {
     define(spans);
-    write_tokens(w_, s, true, taken_);
+    write_tokens(w_, s, true, opens_, taken_);
     // The innermost open group's contents go; what lies before them stays,
     // for the groups to close, and is not written again.
     std::size_t inner = s.toks.size();
@@ -436,7 +487,7 @@ class Encoder final : public TokenSink {
   // The rest of the output.
   void finish(const TokenStream& s, const SpanTable& spans) {
     define(spans);
-    write_tokens(w_, s, true, taken_);
+    write_tokens(w_, s, true, opens_, taken_);
   }
 
  private:
@@ -449,6 +500,7 @@ class Encoder final : public TokenSink {
   std::size_t start_;
   std::uint32_t defined_ = 0;  // made spans already written
   std::size_t taken_ = 0;      // the stream's first tokens, written by take_open
+  Vec<std::uint32_t> opens_;   // room for write_tokens
 };
 
 // The compiler side's encoding of an item: every span gets a new id, 1, 2,
