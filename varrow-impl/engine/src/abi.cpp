@@ -115,12 +115,13 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
   TokenStream s(pool);
   s.toks.reserve(count_tokens(data, len, output));
-  Vec<std::size_t> open;
+  Vec<std::uint32_t> open;  // where the groups still open start in s.toks
   // An input may use only the compiler side's ids; an answer also the spans
   // it made, each defined before the first record that uses it.
   std::uint32_t made_count = 0;
   auto known = [&](std::uint32_t id) { return !(id & kMadeSpan) || (output && (id & ~kMadeSpan) < made_count); };
-  // Each record's fixed fields are checked for room once, then read in place.
+  // Each record's fixed fields are checked for room once, then read in
+  // place. Every record but 'S' and 'D' makes one token, pushed in one place.
   const std::uint8_t* p = data + 1;
   const std::uint8_t* const end = data + len;
   while (p != end) {
@@ -134,17 +135,34 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         if (!ok) break;
         const std::uint32_t a = read32(p + 1), b = read32(p + 5), c = read32(p + 9);
         ok = known(a) && known(b) && known(c);
-        if (ok) open.push_back(s.open(static_cast<Delimiter>(p[0]), Span{a}, Span{b}, Span{c}));
+        if (!ok) break;
+        // As TokenStream::open makes it, until its Close comes.
+        t.kind = Kind::Open;
+        t.ch = static_cast<char>(p[0]);
+        t.flags = Token::kUnclosed;
+        t.span = Span{a};
+        t.w0 = c;
+        t.w1 = b;
+        open.push_back(static_cast<std::uint32_t>(s.toks.size()));
         p += 13;
         break;
       }
-      case 'C':
+      case 'C': {
         ok = !open.empty();
-        if (ok) {
-          s.close(open.back());
-          open.pop_back();
-        }
+        if (!ok) break;
+        // As TokenStream::close does.
+        Token& o = s.toks[open.back()];
+        const auto skip = static_cast<std::uint32_t>(s.toks.size() - open.back());
+        open.pop_back();
+        t = o;
+        t.kind = Kind::Close;
+        t.flags = 0;
+        t.w1 = o.w0;  // the close delimiter's span
+        t.w0 = skip;
+        o.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
+        o.w0 = skip;
         break;
+      }
       case 'I':
       case 'L': {
         ok = room >= 8;
@@ -158,7 +176,6 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         t.span = Span{span};
         t.w0 = base + static_cast<std::uint32_t>(p + 8 - data);
         t.w1 = n;
-        s.toks.push_back(t);
         p += 8 + static_cast<std::size_t>(n);
         break;
       }
@@ -176,7 +193,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
           if (tok.kind == Kind::Open || tok.kind == Kind::Close) tok.w1 = kCallSite.id;
           else tok.flags |= Token::kVerbatim;
         }
-        break;
+        continue;
       }
       case 'D': {
         ok = output && room >= 8;
@@ -187,11 +204,11 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         ++made_count;
         if (made) made->add(SpanPair{Span{at}, Span{resolved}});
         p += 8;
-        break;
+        continue;
       }
       case 'R': {
         ok = output && room >= 4 && read32(p) < by_id.size() && by_id[read32(p)];
-        if (ok) s.toks.push_back(*by_id[read32(p)]);
+        if (ok) t = *by_id[read32(p)];
         p += 4;
         break;
       }
@@ -205,7 +222,6 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         t.ch = static_cast<char>(ch);
         t.flags = Token::kVerbatim | (spacing ? Token::kJoint : 0);
         t.span = Span{span};
-        if (ok) s.toks.push_back(t);
         p += 6;
         break;
       }
@@ -216,6 +232,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
       *why = "malformed token stream record";
       return nullopt;
     }
+    s.toks.push_back(t);
   }
   if (!open.empty()) {
     *why = "unbalanced groups in token stream";
@@ -250,10 +267,10 @@ inline bool blocks_run(const TextPool* pool, const Token& t) {
   return t.kind == Kind::Open && (t.delim() == Delimiter::None || (t.flags & Token::kUnclosed) != 0);
 }
 
-// The most bytes a token's record takes: no more than its printed form
-// takes either, and what the records of three tokens take beyond their
-// printed form is more than a text run's header.
-std::size_t record_bound(const Token& t) { return t.has_text() ? 9 + t.text_size() : 14; }
+// At least the bytes a token's record takes, and as many as its printed
+// form takes: what three tokens' bounds hold beyond their printed form is
+// more than a text run's header.
+std::size_t record_bound(const Token& t) { return 14 + (t.has_text() ? t.text_size() : 0); }
 
 // Writes the records of toks[begin, end) at `o`, which has room for their
 // record_bound; returns the end. The tokens' own ids are written, and
@@ -322,20 +339,8 @@ class RunWriter {
   }
 
  private:
-  void run(std::size_t begin, std::size_t end, std::size_t bound) {
-    make_room(bound);
-    std::uint8_t* const o = put_records(o_, pool_, toks_, pending_, begin);
-    *o = 'S';
-    o_ = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{toks_ + begin, toks_ + end}));
-    Writer::put32(o + 1, static_cast<std::uint32_t>(o_ - o - 5));
-    pending_ = end;
-  }
-  void make_room(std::size_t bound) {
-    if (bound <= made_) return;
-    w_.done(o_);
-    o_ = w_.room(base_ + bound - w_.size());
-    made_ = w_.capacity() - base_;
-  }
+  void run(std::size_t begin, std::size_t end, std::size_t bound);
+  void make_room(std::size_t bound);
 
   Writer& w_;
   const TextPool* pool_;
@@ -345,6 +350,22 @@ class RunWriter {
   std::uint8_t* o_;        // where the next record goes
   std::size_t pending_;    // the first token not written
 };
+
+void RunWriter::run(std::size_t begin, std::size_t end, std::size_t bound) {
+  make_room(bound);
+  std::uint8_t* const o = put_records(o_, pool_, toks_, pending_, begin);
+  *o = 'S';
+  o_ = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{toks_ + begin, toks_ + end}));
+  Writer::put32(o + 1, static_cast<std::uint32_t>(o_ - o - 5));
+  pending_ = end;
+}
+
+void RunWriter::make_room(std::size_t bound) {
+  if (bound <= made_) return;
+  w_.done(o_);
+  o_ = w_.room(base_ + bound - w_.size());
+  made_ = w_.capacity() - base_;
+}
 
 // The records of the engine's answer: runs of call-site tokens go as text,
 // verbatim leaves by reference, everything else as records. With `all`
@@ -388,31 +409,28 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
   for (std::size_t k = from;; ++k) {
     if (k < stop) {
       const Token& t = toks[k];
-      if (!blocks_run(pool, t)) {
-        // 14 + w1 is at least record_bound, and no more than a few bytes
-        // beyond it for a token that blocks nothing: w1 is then the text's
-        // length, or 0 (punctuation, and delimiters without spans).
+      if (blocks_run(pool, t)) {
+        bound += record_bound(t);
+      } else {
+        // 14 + w1 is record_bound for a token that blocks nothing: w1 is
+        // then the text's length, or 0 (punctuation, and delimiters without
+        // spans of their own), or more, which only makes more room.
         bound += 14 + t.w1;
         if (t.kind == Kind::Open) {
           opens.push_back(static_cast<std::uint32_t>(k));
-        } else if (t.kind == Kind::Close) {
-          // A group that held no blocker is a whole tree of the one around it.
-          if (opens.size() > decided) {
-            opens.pop_back();
-            continue;
-          }
-          // The Close of a group that holds a blocker ends the sequence in it.
-          out.trees(known, k, bound);
-          known = k + 1;
-          if (!opens.empty()) opens.pop_back();
-          decided = opens.size();
+          continue;
         }
-        continue;
+        // A group that held no blocker is a whole tree of the one around
+        // it; the Close of one that holds a blocker ends the sequence in it.
+        if (t.kind != Kind::Close) continue;
+        if (opens.size() > decided) {
+          opens.pop_back();
+          continue;
+        }
       }
-      bound += record_bound(t);
     }
-    // A blocker at `k`, or the end: the groups around it that held none
-    // until now hold one.
+    // A blocker at `k`, the Close of a group that holds one, or the end: the
+    // groups around it that held no blocker until now hold one.
     std::size_t at = known;
     for (std::size_t e = decided; e < opens.size(); ++e) {
       out.trees(at, opens[e], bound);
