@@ -29,6 +29,7 @@ class Writer {
   // when memory is out. done() takes the pointer past what was written.
   std::uint8_t* room(std::size_t n) { return reinterpret_cast<std::uint8_t*>(buf_.room(n)); }
   void reserve(std::size_t n) { buf_.reserve(n); }
+  [[nodiscard]] std::size_t capacity() const { return buf_.capacity(); }
   void truncate(std::size_t n) { buf_.truncate(n); }
   void done(const std::uint8_t* end) {
     buf_.commit(static_cast<std::size_t>(end - reinterpret_cast<const std::uint8_t*>(buf_.data() + buf_.size())));
@@ -39,14 +40,6 @@ class Writer {
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
     return p + 4;
-  }
-  // A text record ('S') of the tokens in the canonical printed form.
-  void run(const TextPool* pool, TokenRange r) {
-    std::uint8_t* const at = room(5 + print_bound(r));
-    at[0] = 'S';
-    auto* end = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(at + 5), pool, r));
-    put32(at + 1, static_cast<std::uint32_t>(end - at - 5));
-    done(end);
   }
   [[nodiscard]] std::size_t size() const { return buf_.size(); }
   [[nodiscard]] const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(buf_.data()); }
@@ -122,12 +115,13 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
   TokenStream s(pool);
   s.toks.reserve(count_tokens(data, len, output));
-  Vec<std::size_t> open;
+  Vec<std::uint32_t> open;  // where the groups still open start in s.toks
   // An input may use only the compiler side's ids; an answer also the spans
   // it made, each defined before the first record that uses it.
   std::uint32_t made_count = 0;
   auto known = [&](std::uint32_t id) { return !(id & kMadeSpan) || (output && (id & ~kMadeSpan) < made_count); };
-  // Each record's fixed fields are checked for room once, then read in place.
+  // Each record's fixed fields are checked for room once, then read in
+  // place. Every record but 'S' and 'D' makes one token, pushed in one place.
   const std::uint8_t* p = data + 1;
   const std::uint8_t* const end = data + len;
   while (p != end) {
@@ -141,17 +135,34 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         if (!ok) break;
         const std::uint32_t a = read32(p + 1), b = read32(p + 5), c = read32(p + 9);
         ok = known(a) && known(b) && known(c);
-        if (ok) open.push_back(s.open(static_cast<Delimiter>(p[0]), Span{a}, Span{b}, Span{c}));
+        if (!ok) break;
+        // As TokenStream::open makes it, until its Close comes.
+        t.kind = Kind::Open;
+        t.ch = static_cast<char>(p[0]);
+        t.flags = Token::kUnclosed;
+        t.span = Span{a};
+        t.w0 = c;
+        t.w1 = b;
+        open.push_back(static_cast<std::uint32_t>(s.toks.size()));
         p += 13;
         break;
       }
-      case 'C':
+      case 'C': {
         ok = !open.empty();
-        if (ok) {
-          s.close(open.back());
-          open.pop_back();
-        }
+        if (!ok) break;
+        // As TokenStream::close does.
+        Token& o = s.toks[open.back()];
+        const auto skip = static_cast<std::uint32_t>(s.toks.size() - open.back());
+        open.pop_back();
+        t = o;
+        t.kind = Kind::Close;
+        t.flags = 0;
+        t.w1 = o.w0;  // the close delimiter's span
+        t.w0 = skip;
+        o.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
+        o.w0 = skip;
         break;
+      }
       case 'I':
       case 'L': {
         ok = room >= 8;
@@ -165,7 +176,6 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         t.span = Span{span};
         t.w0 = base + static_cast<std::uint32_t>(p + 8 - data);
         t.w1 = n;
-        s.toks.push_back(t);
         p += 8 + static_cast<std::size_t>(n);
         break;
       }
@@ -183,7 +193,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
           if (tok.kind == Kind::Open || tok.kind == Kind::Close) tok.w1 = kCallSite.id;
           else tok.flags |= Token::kVerbatim;
         }
-        break;
+        continue;
       }
       case 'D': {
         ok = output && room >= 8;
@@ -194,11 +204,11 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         ++made_count;
         if (made) made->add(SpanPair{Span{at}, Span{resolved}});
         p += 8;
-        break;
+        continue;
       }
       case 'R': {
         ok = output && room >= 4 && read32(p) < by_id.size() && by_id[read32(p)];
-        if (ok) s.toks.push_back(*by_id[read32(p)]);
+        if (ok) t = *by_id[read32(p)];
         p += 4;
         break;
       }
@@ -212,7 +222,6 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         t.ch = static_cast<char>(ch);
         t.flags = Token::kVerbatim | (spacing ? Token::kJoint : 0);
         t.span = Span{span};
-        if (ok) s.toks.push_back(t);
         p += 6;
         break;
       }
@@ -223,6 +232,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
       *why = "malformed token stream record";
       return nullopt;
     }
+    s.toks.push_back(t);
   }
   if (!open.empty()) {
     *why = "unbalanced groups in token stream";
@@ -246,86 +256,115 @@ bool negative_literal(const TextPool* pool, const Token& t) {
   return pool->text(t)[0] == '-';
 }
 
-// Small, so that the loops that ask it for every token take it in.
+// Small, so that the loops that ask it for every token take it in: most
+// tokens are identifiers and punctuation, which take two tests.
 // The Open of a group still open (TokenSink::take_open) is no tree yet.
 inline bool blocks_run(const TextPool* pool, const Token& t) {
   if (t.span.id != 0) return true;
-  switch (t.kind) {
-    case Kind::Ident:
-    case Kind::Punct:
-      return false;
-    case Kind::Open:
-      return t.delim() == Delimiter::None || t.w1 != 0 || (t.flags & Token::kUnclosed) != 0;
-    case Kind::Close:
-      return t.w1 != 0;
-    case Kind::Literal:
-      break;
-  }
-  return negative_literal(pool, t);
+  if (t.kind == Kind::Ident || t.kind == Kind::Punct) return false;
+  if (t.kind == Kind::Literal) return negative_literal(pool, t);
+  if (t.w1 != 0) return true;  // a delimiter's own span
+  return t.kind == Kind::Open && (t.delim() == Delimiter::None || (t.flags & Token::kUnclosed) != 0);
 }
 
-// The most bytes a token's record takes.
-std::size_t record_bound(const Token& t) {
-  switch (t.kind) {
-    case Kind::Open: return 14;
-    case Kind::Close: return 1;
-    case Kind::Punct: return 7;
-    case Kind::Ident:
-    case Kind::Literal: break;
-  }
-  return 9 + t.text_size();
-}
+// At least the bytes a token's record takes, and as many as its printed
+// form takes: what three tokens' bounds hold beyond their printed form is
+// more than a text run's header.
+std::size_t record_bound(const Token& t) { return 14 + (t.has_text() ? t.text_size() : 0); }
 
-// Writes one token's record at `o`, which has room for record_bound(*p);
-// returns the end. With `fresh`, every span gets the next id from that
-// counter (the compiler side's numbering of an input); without it the
-// token's own ids are written and verbatim leaves go back by reference.
-// `p` is the token in its stream of `pool`.
-std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, std::uint32_t* fresh) {
-  const Token& t = *p;
-  if (t.kind == Kind::Close) {
-    *o = 'C';
-    return o + 1;
-  }
-  const std::uint32_t span = fresh ? (*fresh)++ : t.span.id;
-  switch (t.kind) {
-    case Kind::Open: {
-      std::uint32_t open = open_span(p).id;
-      std::uint32_t close = (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id;
-      if (fresh) {
-        open = (*fresh)++;
-        close = (*fresh)++;
-      }
-      *o++ = 'O';
-      *o++ = static_cast<std::uint8_t>(t.delim());
-      o = Writer::put32(o, span);
-      o = Writer::put32(o, open);
-      return Writer::put32(o, close);
+// Writes the records of toks[begin, end) at `o`, which has room for their
+// record_bound; returns the end. The tokens' own ids are written, and
+// verbatim leaves go back by reference. The tokens are of a stream of
+// `pool`.
+std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* toks, std::size_t begin,
+                          std::size_t end) {
+  for (const Token* p = toks + begin; p != toks + end; ++p) {
+    const Token& t = *p;
+    switch (t.kind) {
+      case Kind::Close:
+        *o++ = 'C';
+        continue;
+      case Kind::Punct:
+        o[0] = 'P';
+        Writer::put32(o + 1, t.span.id);
+        o[5] = static_cast<std::uint8_t>(t.ch);
+        o[6] = t.joint() ? 1 : 0;
+        o += 7;
+        continue;
+      case Kind::Open:
+        o[0] = 'O';
+        o[1] = static_cast<std::uint8_t>(t.delim());
+        Writer::put32(o + 2, t.span.id);
+        Writer::put32(o + 6, open_span(p).id);
+        o = Writer::put32(o + 10, (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id);
+        continue;
+      case Kind::Ident:
+      case Kind::Literal:
+        break;
     }
-    case Kind::Ident:
-    case Kind::Literal: {
-      if (!fresh && t.verbatim() && t.span.id != 0) {
-        *o = 'R';
-        return Writer::put32(o + 1, span);
-      }
-      VARROW_CHECK(pool != nullptr);
-      const Str text = pool->text(t);
-      *o++ = t.kind == Kind::Ident ? 'I' : 'L';
-      o = Writer::put32(o, span);
-      o = Writer::put32(o, static_cast<std::uint32_t>(text.size()));
-      std::memcpy(o, text.data(), text.size());
-      return o + text.size();
+    if (t.verbatim() && t.span.id != 0) {
+      *o = 'R';
+      o = Writer::put32(o + 1, t.span.id);
+      continue;
     }
-    case Kind::Punct:
-      *o++ = 'P';
-      o = Writer::put32(o, span);
-      *o++ = static_cast<std::uint8_t>(t.ch);
-      *o++ = t.joint() ? 1 : 0;
-      return o;
-    case Kind::Close:
-      break;
+    VARROW_CHECK(pool != nullptr);
+    const Str text = pool->text(t);
+    o[0] = t.kind == Kind::Ident ? 'I' : 'L';
+    Writer::put32(o + 1, t.span.id);
+    Writer::put32(o + 5, static_cast<std::uint32_t>(text.size()));
+    std::memcpy(o + 9, text.data(), text.size());
+    o += 9 + text.size();
   }
   return o;
+}
+
+// Writes the records and text runs of write_tokens in order: the tokens
+// that go as records wait until a text run, or the end, comes after them,
+// and are then written together.
+class RunWriter {
+ public:
+  RunWriter(Writer& w, const TextPool* pool, const Token* toks, std::size_t from)
+      : w_(w), pool_(pool), toks_(toks), base_(w.size()), o_(w.room(0)), pending_(from) {}
+
+  // toks[begin, end) are whole trees of one group that hold no blocker,
+  // preceded by tokens that go as records; `bound` is the most room the
+  // tokens up to `end` take (from where the writer was at the start).
+  void trees(std::size_t begin, std::size_t end, std::size_t bound) {
+    if (end - begin >= kMinRun) run(begin, end, bound);
+  }
+  // The tokens up to `end` not written yet go as records.
+  void finish(std::size_t end, std::size_t bound) {
+    make_room(bound);
+    w_.done(put_records(o_, pool_, toks_, pending_, end));
+  }
+
+ private:
+  void run(std::size_t begin, std::size_t end, std::size_t bound);
+  void make_room(std::size_t bound);
+
+  Writer& w_;
+  const TextPool* pool_;
+  const Token* toks_;
+  std::size_t base_;       // the writer's size at the start
+  std::size_t made_ = 0;   // the room there is, from `base_`
+  std::uint8_t* o_;        // where the next record goes
+  std::size_t pending_;    // the first token not written
+};
+
+void RunWriter::run(std::size_t begin, std::size_t end, std::size_t bound) {
+  make_room(bound);
+  std::uint8_t* const o = put_records(o_, pool_, toks_, pending_, begin);
+  *o = 'S';
+  o_ = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{toks_ + begin, toks_ + end}));
+  Writer::put32(o + 1, static_cast<std::uint32_t>(o_ - o - 5));
+  pending_ = end;
+}
+
+void RunWriter::make_room(std::size_t bound) {
+  if (bound <= made_) return;
+  w_.done(o_);
+  o_ = w_.room(base_ + bound - w_.size());
+  made_ = w_.capacity() - base_;
 }
 
 // The records of the engine's answer: runs of call-site tokens go as text,
@@ -335,8 +374,15 @@ std::uint8_t* put_record(std::uint8_t* o, const TextPool* pool, const Token* p, 
 // the bytes writing it whole would. The tokens before `from` were written
 // already, and groups may still be open (TokenSink::take_open). Returns how
 // many tokens are written now, those before `from` included: whole
-// top-level trees.
-std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, std::size_t from = 0) {
+// top-level trees. `opens` is room for the walk to use.
+//
+// One walk over the tokens decides everything. A text run is a longest
+// sequence of whole trees of one group that hold no blocker, so a sequence
+// is known when a blocker, or the Close of a group that held one, ends it:
+// the groups still open that held no blocker until then are the blocker's,
+// and go as records, with the sequences before and inside them.
+std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uint32_t>& opens,
+                         std::size_t from = 0) {
   const TextPool* const pool = s.pool;
   const Token* const toks = s.toks.data();
   const std::size_t n = s.toks.size();
@@ -348,42 +394,56 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, std::size_t 
     stop = 0;
     while (stop < last) stop += tree_size(toks[stop]);
   }
-  // The first blocker at or after `from`; the positions asked about never
-  // decrease, so each token is looked at once.
-  auto blocker_from = [&](std::size_t at) {
-    while (at < n && !blocks_run(pool, toks[at])) ++at;
-    return at;
-  };
-  // Tokens that go as records, one after another, are written together.
-  auto records = [&](std::size_t begin, std::size_t end) {
-    if (begin == end) return;
-    std::size_t bound = 0;
-    for (std::size_t k = begin; k < end; ++k) bound += record_bound(toks[k]);
-    std::uint8_t* o = w.room(bound);
-    for (std::size_t k = begin; k < end; ++k) o = put_record(o, pool, toks + k, nullptr);
-    w.done(o);
-  };
-  std::size_t blocker = blocker_from(from);
-  std::size_t pending = from;  // records not yet written start here
-  std::size_t i = from;
-  while (i < stop) {
-    if (blocker < i) blocker = blocker_from(i);
-    // The whole trees from `i` that hold no blocker, within the group at `i`.
-    std::size_t j = i;
-    while (j < blocker && toks[j].kind != Kind::Close) {
-      const std::size_t end = j + tree_size(toks[j]);
-      if (end > blocker) break;
-      j = end;
+  if (from >= stop) return stop;
+  RunWriter out(w, pool, toks, from);
+  // Every token is walked over before it is written, which adds up the room
+  // its record could take.
+  std::size_t bound = 0;
+  // The Opens of the groups the walk is in (but those opened before
+  // `from`): the first `decided` are of groups that hold a blocker, the rest
+  // of groups that held none so far. The sequence of trees in the innermost
+  // of the first starts at `known`.
+  opens.clear();
+  std::size_t decided = 0;
+  std::size_t known = from;
+  for (std::size_t k = from;; ++k) {
+    if (k < stop) {
+      const Token& t = toks[k];
+      if (blocks_run(pool, t)) {
+        bound += record_bound(t);
+      } else {
+        // 14 + w1 is record_bound for a token that blocks nothing: w1 is
+        // then the text's length, or 0 (punctuation, and delimiters without
+        // spans of their own), or more, which only makes more room.
+        bound += 14 + t.w1;
+        if (t.kind == Kind::Open) {
+          opens.push_back(static_cast<std::uint32_t>(k));
+          continue;
+        }
+        // A group that held no blocker is a whole tree of the one around
+        // it; the Close of one that holds a blocker ends the sequence in it.
+        if (t.kind != Kind::Close) continue;
+        if (opens.size() > decided) {
+          opens.pop_back();
+          continue;
+        }
+      }
     }
-    if (j - i >= kMinRun) {
-      records(pending, i);
-      w.run(pool, TokenRange{toks + i, toks + j});
-      pending = i = j;
-    } else {
-      i = j == i ? i + 1 : j;
+    // A blocker at `k`, the Close of a group that holds one, or the end: the
+    // groups around it that held no blocker until now hold one.
+    std::size_t at = known;
+    for (std::size_t e = decided; e < opens.size(); ++e) {
+      out.trees(at, opens[e], bound);
+      at = opens[e] + 1;
     }
+    out.trees(at, k, bound);
+    if (k == stop) break;
+    known = k + 1;
+    if (toks[k].kind == Kind::Open) opens.push_back(static_cast<std::uint32_t>(k));
+    else if (toks[k].kind == Kind::Close && !opens.empty()) opens.pop_back();
+    decided = opens.size();
   }
-  records(pending, i);
+  out.finish(stop, bound);
   return stop;
 }
 
@@ -412,7 +472,8 @@ std::uint32_t write_made_spans(Writer& w, const SpanTable& spans, std::uint32_t 
 void write_output(Writer& w, const TokenStream& s, const SpanTable& spans) {
   write_version(w);
   write_made_spans(w, spans, 0);
-  write_tokens(w, s, true);
+  Vec<std::uint32_t> opens;
+  write_tokens(w, s, true, opens);
 }
 
 // Encodes the derive's output as it is made.
@@ -421,13 +482,13 @@ class Encoder final : public TokenSink {
   explicit Encoder(Writer& w) : w_(w), start_(w.size()) {}
   void take(TokenStream& s, const SpanTable& spans) override {
     define(spans);
-    const std::size_t written = write_tokens(w_, s, false, taken_);
+    const std::size_t written = write_tokens(w_, s, false, opens_, taken_);
     s.toks.erase_prefix(written);
     taken_ = 0;
   }
   void take_open(TokenStream& s, const SpanTable& spans) override {
     define(spans);
-    write_tokens(w_, s, true, taken_);
+    write_tokens(w_, s, true, opens_, taken_);
     // The innermost open group's contents go; what lies before them stays,
     // for the groups to close, and is not written again.
     std::size_t inner = s.toks.size();
@@ -444,7 +505,7 @@ class Encoder final : public TokenSink {
   // The rest of the output.
   void finish(const TokenStream& s, const SpanTable& spans) {
     define(spans);
-    write_tokens(w_, s, true, taken_);
+    write_tokens(w_, s, true, opens_, taken_);
   }
 
  private:
@@ -457,6 +518,7 @@ class Encoder final : public TokenSink {
   std::size_t start_;
   std::uint32_t defined_ = 0;  // made spans already written
   std::size_t taken_ = 0;      // the stream's first tokens, written by take_open
+  Vec<std::uint32_t> opens_;   // room for write_tokens
 };
 
 // The compiler side's encoding of an item: every span gets a new id, 1, 2,
@@ -465,8 +527,21 @@ void write_input(Writer& w, const TokenStream& s) {
   std::uint8_t* o = w.room(1 + s.toks.size() * 8);
   *o = VARROW_WIRE_VERSION;
   w.done(o + 1);
+  // The same tokens with those ids, and none verbatim.
+  Vec<Token> toks = s.toks;
   std::uint32_t next = 1;
-  for (const Token& t : s.toks) w.done(put_record(w.room(record_bound(t)), s.pool, &t, &next));
+  std::size_t bound = 0;
+  for (std::size_t k = 0; k < toks.size(); ++k) {
+    Token& t = toks[k];
+    bound += record_bound(t);
+    t.flags &= static_cast<std::uint8_t>(~Token::kVerbatim);
+    if (t.kind == Kind::Close) continue;
+    t.span = Span{next++};
+    if (t.kind != Kind::Open) continue;
+    t.w1 = next++;
+    toks[k + t.skip()].w1 = next++;
+  }
+  w.done(put_records(w.room(bound), s.pool, toks.data(), 0, toks.size()));
 }
 
 Vec<std::uint8_t> to_vector(const Writer& w) {

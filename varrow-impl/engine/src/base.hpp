@@ -446,6 +446,7 @@ class String {
   ~String() { std::free(data_); }
 
   [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::size_t capacity() const { return cap_; }
   [[nodiscard]] bool empty() const { return size_ == 0; }
   [[nodiscard]] char* data() { return data_; }
   [[nodiscard]] const char* data() const { return data_; }

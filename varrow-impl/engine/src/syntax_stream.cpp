@@ -180,12 +180,8 @@ Expected<ParseStream> ParseStream::parse_group(Optional<Delimiter> d, const Toke
   const Token* t = peek_seen(0);
   bool ok = t && t->is_open() && (d ? t->delim() == *d : t->delim() != Delimiter::None);
   if (!ok) {
-    switch (d.value_or(Delimiter::Parenthesis)) {
-      case Delimiter::Parenthesis: return expected(d ? "parentheses" : "delimiter");
-      case Delimiter::Brace: return expected("curly braces");
-      case Delimiter::Bracket: return expected("square brackets");
-      case Delimiter::None: return expected("invisible group");
-    }
+    static constexpr const char* kNames[] = {"parentheses", "curly braces", "square brackets", "invisible group"};
+    return expected(d ? kNames[static_cast<std::uint8_t>(*d) & 3] : "delimiter");
   }
   if (depth_ + 1 > kMaxDepth) return error_at(t->span, msg(Msg::NestedTooDeeply));
   next_seen();

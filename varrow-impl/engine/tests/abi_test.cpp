@@ -276,6 +276,8 @@ void reference_records(const TokenStream& s, std::size_t b, std::size_t e, std::
 // few deep, visible and invisible, with spans of their own on some tokens and
 // delimiters, and negative literals. The encoder finds its text runs in one
 // pass over the tokens; its answer must be the plain rule's, byte for byte.
+// Every fourth stream is long and nests deep, so that the encoder's stack of
+// open groups and its room for the answer grow while it writes.
 TEST(Abi, TextRunsFollowThePlainRule) {
   std::uint32_t seed = 12345;
   auto next = [&](std::uint32_t n) {
@@ -286,12 +288,14 @@ TEST(Abi, TextRunsFollowThePlainRule) {
     TextPool pool;
     TokenStream s(pool);
     std::vector<std::size_t> open;
-    const std::uint32_t n = 1 + next(60);
+    const bool big = round % 4 == 3;
+    const std::size_t max_depth = big ? 40 : 4;
+    const std::uint32_t n = 1 + next(big ? 3000 : 60);
     for (std::uint32_t k = 0; k < n; ++k) {
       const Span span{next(4) == 0 ? 1 + next(9) : 0};
       switch (next(7)) {
         case 0:
-          if (open.size() < 4) {
+          if (open.size() < max_depth) {
             const auto d = static_cast<Delimiter>(next(4));
             open.push_back(s.open(d, span, Span{next(5) == 0 ? 3u : 0u}, Span{next(5) == 0 ? 4u : 0u}));
           }
