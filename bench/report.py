@@ -123,12 +123,12 @@ def cmd_timings(args):
                 if name not in names:
                     names.append(name)
     names.sort(key=lambda n: (ORDER.index(n) if n in ORDER else len(ORDER) + (n.startswith("(")), n))
-    print("  " + f"{'unit':<34}" + "".join(f"{label:>12}" for label in labels))
+    print("  " + f"{'unit':<34}" + "".join(f"{label:>14}" for label in labels))
     for name in names:
         row = f"  {name:<34}"
         for label in labels:
             vals = [u[name] for u in runs[label] if name in u]
-            row += f"{statistics.median(vals):11.2f}s" if vals else f"{'-':>12}"
+            row += f"{statistics.median(vals):13.2f}s" if vals else f"{'-':>14}"
         print(row)
 
 
