@@ -98,12 +98,9 @@ class ParseStream {
   void skip_puncts(std::size_t n);
 
   Expected<const Token*> parse_punct(char c);
-  Status parse_puncts(Str chars);
   Expected<const Token*> parse_word(Str w);
-  Expected<const Token*> parse_ident();      // not a keyword
   Expected<const Token*> parse_any_ident();  // keywords and `_` too
   Expected<const Token*> parse_lifetime();   // returns the identifier token after the `'`
-  Expected<const Token*> parse_lit_str();
   // An unsuffixed integer used as a tuple index.
   struct Index {
     std::uint32_t value;

@@ -131,20 +131,9 @@ Expected<const Token*> ParseStream::parse_punct(char c) {
   return expected(cat({"`", Str(&c, 1), "`"}));
 }
 
-Status ParseStream::parse_puncts(Str chars) {
-  if (!peek_puncts(chars)) return expected(cat({"`", chars, "`"}));
-  skip_puncts(chars.size());
-  return Ok{};
-}
-
 Expected<const Token*> ParseStream::parse_word(Str w) {
   if (peek_word(w)) return next_seen();
   return expected(cat({"`", w, "`"}));
-}
-
-Expected<const Token*> ParseStream::parse_ident() {
-  if (peek_ident()) return next_seen();
-  return expected("identifier");
 }
 
 Expected<const Token*> ParseStream::parse_any_ident() {
@@ -160,11 +149,6 @@ Expected<const Token*> ParseStream::parse_lifetime() {
   }
   next_seen();
   return next_seen();
-}
-
-Expected<const Token*> ParseStream::parse_lit_str() {
-  if (peek_lit_kind(LitKind::Str)) return next_seen();
-  return expected("string literal");
 }
 
 Expected<ParseStream::Index> ParseStream::parse_index() {
