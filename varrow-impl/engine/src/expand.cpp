@@ -623,12 +623,9 @@ void provide_method(TokenStream& out, const Gen& g) {
   w.end();
 }
 
-void error_impl(TokenStream& out, const Gen& g) {
-  static const Template t(
-      "#[allow(unused_qualifications)] #[automatically_derived]"
-      " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
-  const TokenStream where_clause = error_where_clause(g);
-  TemplateWriter w(t, out);
+// Writes the holes of an impl's head, `impl #impl_generics ... for #ty
+// #ty_generics #where_clause`, up to its body.
+void impl_head(TemplateWriter& w, TokenStream& out, const Gen& g, const TokenStream& where_clause) {
   w.to("impl_generics");
   out.append(g.split.impl_generics);
   w.to("ty");
@@ -637,6 +634,14 @@ void error_impl(TokenStream& out, const Gen& g) {
   out.append(g.split.ty_generics);
   w.to("where_clause");
   out.append(where_clause);
+}
+
+void error_impl(TokenStream& out, const Gen& g) {
+  static const Template t(
+      "#[allow(unused_qualifications)] #[automatically_derived]"
+      " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
+  TemplateWriter w(t, out);
+  impl_head(w, out, g, error_where_clause(g));
   w.to("source_method");
   source_method(out, g);
   w.to("provide_method");
@@ -702,16 +707,8 @@ void display_impl(TokenStream& out, const Gen& g) {
       "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
       "  match #void_deref self { #arms }"
       "}");
-  const TokenStream where_clause = display_where_clause(g);
   TemplateWriter w(head, out);
-  w.to("impl_generics");
-  out.append(g.split.impl_generics);
-  w.to("ty");
-  out.append(g.ty);
-  w.to("ty_generics");
-  out.append(g.split.ty_generics);
-  w.to("where_clause");
-  out.append(where_clause);
+  impl_head(w, out, g, display_where_clause(g));
   w.to("body");
   if (!g.item.is_enum) {
     TemplateWriter f(struct_fmt, out);
