@@ -121,7 +121,8 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   std::uint32_t made_count = 0;
   auto known = [&](std::uint32_t id) { return !(id & kMadeSpan) || (output && (id & ~kMadeSpan) < made_count); };
   // Each record's fixed fields are checked for room once, then read in
-  // place. Every record but 'S' and 'D' makes one token, pushed in one place.
+  // place. A group's records open and close it as TokenStream does; every
+  // other record but 'S' and 'D' makes one token, pushed in one place.
   const std::uint8_t* p = data + 1;
   const std::uint8_t* const end = data + len;
   while (p != end) {
@@ -136,32 +137,16 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         const std::uint32_t a = read32(p + 1), b = read32(p + 5), c = read32(p + 9);
         ok = known(a) && known(b) && known(c);
         if (!ok) break;
-        // As TokenStream::open makes it, until its Close comes.
-        t.kind = Kind::Open;
-        t.ch = static_cast<char>(p[0]);
-        t.flags = Token::kUnclosed;
-        t.span = Span{a};
-        t.w0 = c;
-        t.w1 = b;
-        open.push_back(static_cast<std::uint32_t>(s.toks.size()));
+        open.push_back(static_cast<std::uint32_t>(s.open(static_cast<Delimiter>(p[0]), Span{a}, Span{b}, Span{c})));
         p += 13;
-        break;
+        continue;
       }
       case 'C': {
         ok = !open.empty();
         if (!ok) break;
-        // As TokenStream::close does.
-        Token& o = s.toks[open.back()];
-        const auto skip = static_cast<std::uint32_t>(s.toks.size() - open.back());
+        s.close(open.back());
         open.pop_back();
-        t = o;
-        t.kind = Kind::Close;
-        t.flags = 0;
-        t.w1 = o.w0;  // the close delimiter's span
-        t.w0 = skip;
-        o.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
-        o.w0 = skip;
-        break;
+        continue;
       }
       case 'I':
       case 'L': {
