@@ -6,7 +6,6 @@ namespace {
 // Marks a hole inside a compiled template: an identifier token with this
 // punctuation character, which no lexed identifier carries.
 constexpr char kHoleMark = '#';
-constexpr std::uint32_t kMaxTemplateDepth = Template::kMaxDepth;
 
 constexpr bool template_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 constexpr bool template_word_char(char c) { return template_word_start(c) || (c >= '0' && c <= '9'); }
@@ -19,7 +18,7 @@ constexpr bool template_word_char(char c) { return template_word_start(c) || (c 
 // another follows at once), so the engine needs no lexer of its own inside
 // the compiler; `#name` becomes one marked identifier.
 Template::Template(Str text) {
-  char opened[kMaxTemplateDepth];  // the Delimiter of each open group
+  char opened[Template::kMaxDepth];  // the Delimiter of each open group
   std::uint32_t depth = 0;
   auto word_end = [&](std::size_t i) {
     while (i < text.size() && template_word_char(text[i])) ++i;
@@ -68,7 +67,7 @@ Template::Template(Str text) {
       push_text(Kind::Ident, i + 1, end);
       i = end;
     } else if (c == '(' || c == '[' || c == '{') {
-      VARROW_CHECK(depth < kMaxTemplateDepth);
+      VARROW_CHECK(depth < Template::kMaxDepth);
       Token& t = toks_.emplace_back();
       t.kind = Kind::Open;
       t.ch = static_cast<char>(c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace);
@@ -91,7 +90,7 @@ Template::Template(Str text) {
   // The groups' distances, and which groups hold a hole.
   Vec<std::uint8_t> dynamic;
   dynamic.resize(toks_.size(), 0);
-  std::size_t open[kMaxTemplateDepth + 1];
+  std::size_t open[Template::kMaxDepth + 1];
   for (std::size_t i = 0; i < toks_.size(); ++i) {
     Token& t = toks_[i];
     if (t.kind == Kind::Open) {
@@ -131,11 +130,6 @@ Template::Template(Str text) {
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
-  std::size_t extra = toks_.size();
-  for (const Hole& h : holes) extra += h.tokens.size();
-  Vec<Token>& o = out.toks;
-  const std::size_t need = o.size() + extra;
-  if (need > o.capacity()) o.reserve(need > 2 * o.capacity() ? need : 2 * o.capacity());
   TemplateWriter w(*this, out, span);
   Str name;
   while (w.next(&name)) {
@@ -199,29 +193,12 @@ bool TemplateWriter::next(Str* hole) {
       case Piece::Kind::Hole:
         *hole = Str(t_.text_.data() + piece.begin, piece.end - piece.begin);
         return true;
-      case Piece::Kind::Open: {
-        // As TokenStream::open and close do.
-        Token c = t_.toks_[piece.begin];
-        c.flags = Token::kUnclosed;
-        c.span = span;
-        c.w0 = span.id;  // the close delimiter's, until the Close
-        c.w1 = span.id;
-        open_[depth_++] = o.size();
-        o.push_back(c);
+      case Piece::Kind::Open:
+        open_[depth_++] = out_.open(static_cast<Delimiter>(t_.toks_[piece.begin].ch), span);
         break;
-      }
-      case Piece::Kind::Close: {
-        const std::size_t at = open_[--depth_];
-        const auto skip = static_cast<std::uint32_t>(o.size() - at);
-        o[at].w0 = skip;
-        o[at].flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
-        Token c = t_.toks_[piece.begin];
-        c.span = span;
-        c.w0 = skip;
-        c.w1 = span.id;
-        o.push_back(c);
+      case Piece::Kind::Close:
+        out_.close(open_[--depth_]);
         break;
-      }
     }
   }
   return false;
