@@ -13,9 +13,10 @@ namespace varrow {
 
 namespace {
 
+const Template kDerivedAttrs("#[allow(unused_qualifications)] #[automatically_derived]");
+
 void derived_attrs(TokenStream& out) {
-  static const Template t("#[allow(unused_qualifications)] #[automatically_derived]");
-  t.emit(out);
+  kDerivedAttrs.emit(out);
 }
 
 }  // namespace
@@ -174,6 +175,14 @@ Expected<TokenStream> try_expand(const syntax::DeriveInput& item, SpanTable& spa
   return generate(*valid, spans, sink);
 }
 
+const Template kFallbackErrorImpl("impl #impl_generics std::error::Error for #ty #ty_generics"
+    " where #predicates for<'workaround> #ty #ty_generics: ::core::fmt::Debug, {}");
+const Template kFallbackDisplayImpl("impl #impl_generics ::core::fmt::Display for #ty #ty_generics #where_clause {"
+    "  fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
+    "    ::core::unreachable!()"
+    "  }"
+    "}");
+
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
   TextPool& pool = *item.pool;
   TokenStream out(pool);
@@ -189,20 +198,11 @@ TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
   }
   item.generics.where_clause.to_tokens(where_clause);
 
-  static const Template error_impl(
-      "impl #impl_generics std::error::Error for #ty #ty_generics"
-      " where #predicates for<'workaround> #ty #ty_generics: ::core::fmt::Debug, {}");
-  static const Template display_impl(
-      "impl #impl_generics ::core::fmt::Display for #ty #ty_generics #where_clause {"
-      "  fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
-      "    ::core::unreachable!()"
-      "  }"
-      "}");
   derived_attrs(out);
-  error_impl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
+  kFallbackErrorImpl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
                         {"predicates", predicates}});
   derived_attrs(out);
-  display_impl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
+  kFallbackDisplayImpl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
                           {"where_clause", where_clause}});
   return out;
 }
@@ -265,28 +265,32 @@ void fields_pat(TokenStream& out, const Vec<Field>& fields) {
   out.close(g);
 }
 
+const Template kUseAsDisplay("use varrow::__private::AsDisplay as _;");
+
 void use_as_display(TokenStream& out, bool uses) {
   if (uses) {
-    static const Template t("use varrow::__private::AsDisplay as _;");
-    t.emit(out);
+    kUseAsDisplay.emit(out);
   }
 }
 
+const Template kFromSome("::core::option::Option::Some(source)");
+const Template kFromPlain("source");
+const Template kFromBacktraceSome(
+    "#backtrace: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),");
+const Template kFromBacktraceFrom(
+    "#backtrace: ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
+const Template kFromInit("{ #from_member: #some_source, #backtrace_init }");
+
 void from_initializer(TokenStream& out, const Field& from_field, const Field* backtrace_field) {
-  static const Template some("::core::option::Option::Some(source)");
-  static const Template plain("source");
-  static const Template bt_some("#backtrace: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),");
-  static const Template bt_from("#backtrace: ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
-  static const Template init("{ #from_member: #some_source, #backtrace_init }");
   const TextPool& pool = *out.pool;
-  TemplateWriter w(init, out);
+  TemplateWriter w(kFromInit, out);
   w.to("from_member");
   member_to_tokens(out, from_field.member);
   w.to("some_source");
-  (type_is_option(pool, *from_field.ty) ? some : plain).emit(out);
+  (type_is_option(pool, *from_field.ty) ? kFromSome : kFromPlain).emit(out);
   w.to("backtrace_init");
   if (backtrace_field) {
-    TemplateWriter b(type_is_option(pool, *backtrace_field->ty) ? bt_some : bt_from, out);
+    TemplateWriter b(type_is_option(pool, *backtrace_field->ty) ? kFromBacktraceSome : kFromBacktraceFrom, out);
     b.to("backtrace");
     member_to_tokens(out, backtrace_field->member);
     b.end();
@@ -370,6 +374,8 @@ void variant_path(TokenStream& out, const Gen& g, const Arm& a) {
   out.push(*a.ident);
 }
 
+const Template kReachSelf("self.");
+
 // A field's value in an arm's code: `self.member` in a struct, the binding
 // `binding` in an enum arm. `at` is the span of `self.` or of the binding.
 void reach(TokenStream& out, const Gen& g, const Field& f, Str binding, Span at) {
@@ -377,8 +383,7 @@ void reach(TokenStream& out, const Gen& g, const Field& f, Str binding, Span at)
     out.ident(binding, at);
     return;
   }
-  static const Template self_t("self.");
-  self_t.emit(out, {}, at);
+  kReachSelf.emit(out, {}, at);
   member_to_tokens(out, f.member);
 }
 
@@ -403,18 +408,20 @@ void insert_self_bounds(const Gen& g, InferredBounds& bounds) {
   bounds.insert(self, trait_tokens(g.pool, Trait::Display));
 }
 
+const Template kErrorBound("std::error::Error");
+const Template kStaticErrorBound("std::error::Error + 'static");
+
 // A source whose type uses a type parameter must be an error; a
 // transparent field's type, which forwards source(), too.
 TokenStream error_where_clause(const Gen& g) {
-  static const Template error_t("std::error::Error");
-  static const Template static_error_t("std::error::Error + 'static");
   InferredBounds bounds;
   for (const Arm& a : g.item.arms) {
     if (a.transparent) {
       if (a.transparent->uses_type_param)
-        bounds.insert(tokens_of(g.pool, a.transparent->ty->tokens), template_tokens(g.pool, error_t));
+        bounds.insert(tokens_of(g.pool, a.transparent->ty->tokens), template_tokens(g.pool, kErrorBound));
     } else if (a.source && a.source->uses_type_param) {
-      bounds.insert(tokens_of(g.pool, unoptional_type(g.pool, *a.source->ty)), template_tokens(g.pool, static_error_t));
+      bounds.insert(tokens_of(g.pool, unoptional_type(g.pool, *a.source->ty)),
+                    template_tokens(g.pool, kStaticErrorBound));
     }
   }
   insert_self_bounds(g, bounds);
@@ -455,33 +462,40 @@ void each_arm(TokenStream& out, const Gen& g, ArmWriter arm) {
   }
 }
 
+const Template kArmsOf("#[allow(deprecated)] match self { #arms }");
+
 void arms_of(TokenStream& out, const Gen& g, ArmWriter arm) {
   if (!g.item.is_enum) {
     arm(out, g, g.item.arms[0]);
     return;
   }
-  static const Template t("#[allow(deprecated)] match self { #arms }");
-  TemplateWriter w(t, out);
+  TemplateWriter w(kArmsOf, out);
   w.to("arms");
   each_arm(out, g, arm);
   w.end();
 }
 
+const Template kSourceArmPat("#path { #member: transparent } =>");
+const Template kSourceArmCall("std::error::Error::source(#value.as_dyn_error())");
+const Template kSourceArmAsRef(".as_ref()?");
+const Template kSourceArmDyn(".as_dyn_error()");
+const Template kSourceArmSome("::core::option::Option::Some(#dyn_error)");
+const Template kSourceMatchArm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
+const Template kSourceArmNone("#path {..} => ::core::option::Option::None,");
+
 // source(): the source of one arm.
 void source_arm(TokenStream& out, const Gen& g, const Arm& a) {
   if (a.transparent) {
-    static const Template pat("#path { #member: transparent } =>");
-    static const Template call("std::error::Error::source(#value.as_dyn_error())");
     const Span at = g.own(a.transparent_span);
     if (g.item.is_enum) {
-      TemplateWriter w(pat, out);
+      TemplateWriter w(kSourceArmPat, out);
       w.to("path");
       variant_path(out, g, a);
       w.to("member");
       member_to_tokens(out, a.transparent->member);
       w.end();
     }
-    TemplateWriter w(call, out, at);
+    TemplateWriter w(kSourceArmCall, out, at);
     w.to("value");
     reach(out, g, *a.transparent, "transparent", at);
     w.end();
@@ -489,11 +503,7 @@ void source_arm(TokenStream& out, const Gen& g, const Arm& a) {
     return;
   }
   if (a.source) {
-    static const Template as_ref_t(".as_ref()?");
-    static const Template dyn_t(".as_dyn_error()");
-    static const Template some("::core::option::Option::Some(#dyn_error)");
-    static const Template arm("#path { #source: source, .. } => ::core::option::Option::Some(#dyn_error),");
-    TemplateWriter w(g.item.is_enum ? arm : some, out);
+    TemplateWriter w(g.item.is_enum ? kSourceMatchArm : kSourceArmSome, out);
     if (g.item.is_enum) {
       w.to("path");
       variant_path(out, g, a);
@@ -502,67 +512,67 @@ void source_arm(TokenStream& out, const Gen& g, const Arm& a) {
     }
     w.to("dyn_error");
     reach(out, g, *a.source, "source", g.item.is_enum ? kCallSite : g.own(source_span(*a.source)));
-    if (type_is_option(g.pool, *a.source->ty)) as_ref_t.emit(out, {}, g.own(member_span(a.source->member)));
-    dyn_t.emit(out, {}, g.own(source_span(*a.source)));
+    if (type_is_option(g.pool, *a.source->ty)) kSourceArmAsRef.emit(out, {}, g.own(member_span(a.source->member)));
+    kSourceArmDyn.emit(out, {}, g.own(source_span(*a.source)));
     w.end();
     return;
   }
-  static const Template none("#path {..} => ::core::option::Option::None,");
-  TemplateWriter w(none, out);
+  TemplateWriter w(kSourceArmNone, out);
   w.to("path");
   variant_path(out, g, a);
   w.end();
 }
 
+const Template kSourceMethod("fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
+    "  use varrow::__private::AsDynError as _;"
+    "  #body"
+    "}");
+
 void source_method(TokenStream& out, const Gen& g) {
   if (!g.item.has_source) return;
-  static const Template t(
-      "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
-      "  use varrow::__private::AsDynError as _;"
-      "  #body"
-      "}");
-  TemplateWriter w(t, out);
+  TemplateWriter w(kSourceMethod, out);
   w.to("body");
   arms_of(out, g, source_arm);
   w.end();
 }
 
+const Template kForwardRequestUse("use varrow::__private::AsDynError as _;");
+const Template kForwardRequestOpt(
+    "if let ::core::option::Option::Some(source) = #source { source.as_dyn_error().provide(#request); }");
+const Template kForwardRequestPlain("#source.as_dyn_error().provide(#request);");
+const Template kForwardRequestRef("&");
+
 // provide(): the request goes to the source first, through the source's
 // own provide, then the arm's backtrace is offered. Every created token of
 // the forwarding carries `span`.
 void forward_request(TokenStream& out, const Gen& g, const Field& source, Span span) {
-  static const Template use_t("use varrow::__private::AsDynError as _;");
-  static const Template opt_t(
-      "if let ::core::option::Option::Some(source) = #source { source.as_dyn_error().provide(#request); }");
-  static const Template plain_t("#source.as_dyn_error().provide(#request);");
-  static const Template ref_t("&");
-  use_t.emit(out);
+  kForwardRequestUse.emit(out);
   const bool option = type_is_option(g.pool, *source.ty);
-  TemplateWriter w(option ? opt_t : plain_t, out, span);
+  TemplateWriter w(option ? kForwardRequestOpt : kForwardRequestPlain, out, span);
   w.to("source");
-  if (!g.item.is_enum && option) ref_t.emit(out, {}, span);
+  if (!g.item.is_enum && option) kForwardRequestRef.emit(out, {}, span);
   reach(out, g, source, "source", g.item.is_enum ? kCallSite : span);
   w.to("request");
   out.append(g.request);
   w.end();
 }
 
+const Template kOfferBacktraceOpt("if let ::core::option::Option::Some(backtrace) = #backtrace {"
+    "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
+    "}");
+const Template kOfferBacktracePlain("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
+const Template kOfferBacktraceRef("&");
+
 void offer_backtrace(TokenStream& out, const Gen& g, const Field& backtrace) {
-  static const Template opt_t(
-      "if let ::core::option::Option::Some(backtrace) = #backtrace {"
-      "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
-      "}");
-  static const Template plain_t("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
-  static const Template ref_t("&");
   const bool option = type_is_option(g.pool, *backtrace.ty);
-  TemplateWriter w(option ? opt_t : plain_t, out);
+  TemplateWriter w(option ? kOfferBacktraceOpt : kOfferBacktracePlain, out);
   // The backtrace comes first in the one, the request in the other.
   if (!option) {
     w.to("request");
     out.append(g.request);
   }
   w.to("backtrace");
-  if (!g.item.is_enum) ref_t.emit(out);
+  if (!g.item.is_enum) kOfferBacktraceRef.emit(out);
   reach(out, g, backtrace, "backtrace", kCallSite);
   if (option) {
     w.to("request");
@@ -570,6 +580,11 @@ void offer_backtrace(TokenStream& out, const Gen& g, const Field& backtrace) {
   }
   w.end();
 }
+
+const Template kProvideArmSame("#path { #backtrace: source, .. } => { #body }");
+const Template kProvideArmForward("#path { #backtrace: backtrace, #source: source, .. } => { #body }");
+const Template kProvideArmOffer("#path { #backtrace: backtrace, .. } => { #body }");
+const Template kProvideArmNone("#path {..} => {}");
 
 void provide_arm(TokenStream& out, const Gen& g, const Arm& a) {
   const Field* bt = a.backtrace;
@@ -585,11 +600,8 @@ void provide_arm(TokenStream& out, const Gen& g, const Arm& a) {
     if (offer) offer_backtrace(out, g, *bt);
     return;
   }
-  static const Template same_t("#path { #backtrace: source, .. } => { #body }");
-  static const Template forward_t("#path { #backtrace: backtrace, #source: source, .. } => { #body }");
-  static const Template offer_t("#path { #backtrace: backtrace, .. } => { #body }");
-  static const Template none_t("#path {..} => {}");
-  TemplateWriter w(same ? same_t : forward ? forward_t : bt ? offer_t : none_t, out);
+  const Template& t = same ? kProvideArmSame : forward ? kProvideArmForward : bt ? kProvideArmOffer : kProvideArmNone;
+  TemplateWriter w(t, out);
   w.to("path");
   variant_path(out, g, a);
   if (bt) {
@@ -606,16 +618,16 @@ void provide_arm(TokenStream& out, const Gen& g, const Arm& a) {
   w.end();
 }
 
+const Template kProvideMethod("varrow::__private::provide_method! {"
+    "  fn provide<'_request>(&'_request self, #request: &mut std::error::Request<'_request>) { #body }"
+    "}");
+
 // The provide method goes through the support library, which keeps it only
 // where the compiler offers `std::error::Request`, so that an error with a
 // backtrace field compiles on a stable compiler too.
 void provide_method(TokenStream& out, const Gen& g) {
   if (!g.item.has_backtrace) return;
-  static const Template t(
-      "varrow::__private::provide_method! {"
-      "  fn provide<'_request>(&'_request self, #request: &mut std::error::Request<'_request>) { #body }"
-      "}");
-  TemplateWriter w(t, out);
+  TemplateWriter w(kProvideMethod, out);
   w.to("request");
   out.append(g.request);
   w.to("body");
@@ -636,11 +648,11 @@ void impl_head(TemplateWriter& w, TokenStream& out, const Gen& g, const TokenStr
   out.append(where_clause);
 }
 
+const Template kErrorImpl("#[allow(unused_qualifications)] #[automatically_derived]"
+    " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
+
 void error_impl(TokenStream& out, const Gen& g) {
-  static const Template t(
-      "#[allow(unused_qualifications)] #[automatically_derived]"
-      " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
-  TemplateWriter w(t, out);
+  TemplateWriter w(kErrorImpl, out);
   impl_head(w, out, g, error_where_clause(g));
   w.to("source_method");
   source_method(out, g);
@@ -648,6 +660,11 @@ void error_impl(TokenStream& out, const Gen& g) {
   provide_method(out, g);
   w.end();
 }
+
+const Template kDisplayArmStruct("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
+const Template kDisplayArmEnum("::core::fmt::Display::fmt(#only_field, __formatter)");
+const Template kDisplayArm("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
+const Template kDisplayMatchArm("#path #pat => #display,");
 
 // fmt(): what one arm writes.
 void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
@@ -658,21 +675,18 @@ void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
       display_to_tokens(out, *a.display);
       return;
     }
-    static const Template struct_t("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
-    static const Template enum_t("::core::fmt::Display::fmt(#only_field, __formatter)");
-    TemplateWriter w(g.item.is_enum ? enum_t : struct_t, out);
+    TemplateWriter w(g.item.is_enum ? kDisplayArmEnum : kDisplayArmStruct, out);
     w.to("only_field");
     if (g.item.is_enum) binding_of(out, a.transparent->member);
     else member_to_tokens(out, a.transparent->member);
     w.end();
   };
   if (!g.item.is_enum) {
-    static const Template t("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
     if (!a.display) {
       display();
       return;
     }
-    TemplateWriter w(t, out);
+    TemplateWriter w(kDisplayArm, out);
     w.to("use_as_display");
     use_as_display(out, a.display->uses_as_display);
     w.to("pat");
@@ -682,8 +696,7 @@ void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
     w.end();
     return;
   }
-  static const Template arm("#path #pat => #display,");
-  TemplateWriter w(arm, out);
+  TemplateWriter w(kDisplayMatchArm, out);
   w.to("path");
   variant_path(out, g, a);
   w.to("pat");
@@ -693,30 +706,28 @@ void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
   w.end();
 }
 
+const Template kDisplayImplHead("#[allow(unused_qualifications)] #[automatically_derived]"
+    " impl #impl_generics ::core::fmt::Display for #ty #ty_generics #where_clause { #body }");
+const Template kDisplayImplStructFmt("#[allow(clippy::used_underscore_binding)]"
+    " fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #body }");
+const Template kDisplayImplEnumFmt("fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
+    "  #use_as_display"
+    "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
+    "  match #void_deref self { #arms }"
+    "}");
+
 void display_impl(TokenStream& out, const Gen& g) {
   if (!g.item.has_display) return;
-  static const Template head(
-      "#[allow(unused_qualifications)] #[automatically_derived]"
-      " impl #impl_generics ::core::fmt::Display for #ty #ty_generics #where_clause { #body }");
-  static const Template struct_fmt(
-      "#[allow(clippy::used_underscore_binding)]"
-      " fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #body }");
-  static const Template enum_fmt(
-      "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
-      "  #use_as_display"
-      "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
-      "  match #void_deref self { #arms }"
-      "}");
-  TemplateWriter w(head, out);
+  TemplateWriter w(kDisplayImplHead, out);
   impl_head(w, out, g, display_where_clause(g));
   w.to("body");
   if (!g.item.is_enum) {
-    TemplateWriter f(struct_fmt, out);
+    TemplateWriter f(kDisplayImplStructFmt, out);
     f.to("body");
     display_arm(out, g, g.item.arms[0]);
     f.end();
   } else {
-    TemplateWriter f(enum_fmt, out);
+    TemplateWriter f(kDisplayImplEnumFmt, out);
     f.to("use_as_display");
     use_as_display(out, g.item.uses_as_display);
     f.to("void_deref");
@@ -728,16 +739,16 @@ void display_impl(TokenStream& out, const Gen& g) {
   w.end();
 }
 
+const Template kFromImpl("#[allow(unused_qualifications)] #[automatically_derived]"
+    " impl #impl_generics ::core::convert::From<#from> for #ty #ty_generics #where_clause {"
+    "  #[allow(deprecated)]"
+    "  fn from(source: #from) -> Self { #constructor #from_body }"
+    "}");
+
 // From<source type>: builds the struct or the variant from its source.
 void from_impl(TokenStream& out, const Gen& g, const Arm& a) {
-  static const Template t(
-      "#[allow(unused_qualifications)] #[automatically_derived]"
-      " impl #impl_generics ::core::convert::From<#from> for #ty #ty_generics #where_clause {"
-      "  #[allow(deprecated)]"
-      "  fn from(source: #from) -> Self { #constructor #from_body }"
-      "}");
   const TokenRange from = unoptional_type(g.pool, *a.from->ty);
-  TemplateWriter w(t, out);
+  TemplateWriter w(kFromImpl, out);
   w.to("impl_generics");
   out.append(g.split.impl_generics);
   w.to("from");
