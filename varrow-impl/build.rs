@@ -46,7 +46,7 @@ fn main() {
     let include = manifest.join("engine/include");
 
     let jobs: usize = std::env::var("NUM_JOBS").ok().and_then(|j| j.parse().ok()).unwrap_or(1);
-    let units = split(&sources(&src), jobs.max(1).min(6));
+    let units = split(&sources(&src), jobs.clamp(1, 6));
 
     let mut files = Vec::new();
     for (i, text) in units.iter().enumerate() {
@@ -68,7 +68,8 @@ fn main() {
     let opt = if opt.is_empty() || opt == "0" { None } else { Some(opt) };
 
     #[cfg(not(target_env = "msvc"))]
-    let result = direct::compile(&out, &[include, src], &files, opt.as_deref(), &mut || probes.step());
+    let result =
+        direct::compile(&out, &[include, src], &files, opt.as_deref(), &mut || probes.step());
     #[cfg(target_env = "msvc")]
     let result = msvc::compile(&[include, src], &files, opt.as_deref(), &mut || probes.step());
     if let Err(failure) = result {
@@ -333,12 +334,22 @@ mod direct {
         if !cfg!(windows) {
             flags.push("-fPIC".into());
         }
+        // The engine's only entry is `varrow_expand`, called from the
+        // proc-macro it is linked into: nothing else is seen from outside.
+        flags.push("-fvisibility=hidden".into());
+        // GCC's options go with the defaults, for the units only (not the
+        // toolchain check), and only for the default -Og: a build that asks
+        // for an optimisation level of its own wants the faster engine.
+        let defaults = flags.len();
+        let mut gcc = opt.is_none();
         // The user's flags come after the defaults, so they win (-O2, -g).
         if let Some((_, value)) = tool_var("CXXFLAGS") {
             for flag in value.split_ascii_whitespace() {
+                gcc = gcc && !flag.starts_with("-O");
                 flags.push(flag.into());
             }
         }
+        let gcc = gcc && cxx.named_gcc();
         for dir in include {
             flags.push("-I".into());
             flags.push(dir.into());
@@ -372,27 +383,27 @@ mod direct {
             }
         };
 
-        // Each unit's compiler writes to a log file of its own, copied to
-        // this script's standard error when it is done (cargo shows that
-        // when the build fails, and with -vv), so messages never interleave.
-        let mut running = Vec::new();
         let mut objects = Vec::new();
         for file in files {
-            let object = file.with_extension("o");
-            let log = file.with_extension("log");
-            let mut cmd = cxx.command();
-            cmd.args(&flags).arg("-o").arg(&object).arg("-c").arg(file);
-            let line = format!("{:?}", cmd);
-            match spawn_logged(cmd, &log) {
-                Ok(child) => running.push((child, log, line)),
-                Err(e) => {
-                    stop(running);
-                    let _ = checking.wait();
-                    return Err(format!("cannot run {}: {}", compiler, e));
+            objects.push(file.with_extension("o"));
+        }
+        let unit_flags = |gcc: bool| {
+            let mut unit: Vec<OsString> = flags[..defaults].to_vec();
+            if gcc {
+                for flag in GCC_FLAGS {
+                    unit.push(flag.into());
                 }
             }
-            objects.push(object);
-        }
+            unit.extend_from_slice(&flags[defaults..]);
+            unit
+        };
+        let mut running = match start_units(&cxx, &unit_flags(gcc), files) {
+            Ok(running) => running,
+            Err(e) => {
+                let _ = checking.wait();
+                return Err(format!("cannot run {}: {}", compiler, e));
+            }
+        };
         meanwhile();
 
         // A compiler that fails the check would fail every unit, with many
@@ -416,6 +427,15 @@ mod direct {
             ));
         }
         let toolchain = Toolchain::read(&answer);
+        // A compiler named like GCC that is not (Clang installed as `g++`)
+        // compiles the units again, without GCC's options.
+        if gcc && !toolchain.name.starts_with("GCC ") {
+            stop(running);
+            running = match start_units(&cxx, &unit_flags(false), files) {
+                Ok(running) => running,
+                Err(e) => return Err(format!("cannot run {}: {}", compiler, e)),
+            };
+        }
 
         let mut failure = None;
         for (mut child, log, line) in running {
@@ -519,6 +539,47 @@ varrow-check: - VARROW_CXX
 
     /// The oldest compilers the engine is tested with, for messages.
     const OLDEST: &str = "GCC 11, Clang 13";
+
+    /// GCC's options for a shorter compile of the engine. Without them, GCC
+    /// 12 at -Og spends 7% more of its time on the engine (guessing branch
+    /// probabilities, finding pure and read-only functions, propagating
+    /// constants and values forward) for code that runs 3 to 8% faster, in
+    /// a part of the derive that is about 1.4% of a derive-heavy `cargo
+    /// check`. Each of them is part of -O1 and -Og; the user's flags come
+    /// after them and can turn them on again.
+    const GCC_FLAGS: [&str; 5] = [
+        "-fno-guess-branch-probability",
+        "-fno-ipa-pure-const",
+        "-fno-ipa-reference",
+        "-fno-tree-ccp",
+        "-fno-tree-forwprop",
+    ];
+
+    /// Starts a compiler run for each unit. Each writes to a log file of
+    /// its own, copied to this script's standard error when it is done
+    /// (cargo shows that when the build fails, and with -vv), so messages
+    /// never interleave.
+    fn start_units(
+        cxx: &Tool,
+        flags: &[OsString],
+        files: &[PathBuf],
+    ) -> std::io::Result<Vec<(Child, PathBuf, String)>> {
+        let mut running = Vec::new();
+        for file in files {
+            let log = file.with_extension("log");
+            let mut cmd = cxx.command();
+            cmd.args(flags).arg("-o").arg(file.with_extension("o")).arg("-c").arg(file);
+            let line = format!("{:?}", cmd);
+            match spawn_logged(cmd, &log) {
+                Ok(child) => running.push((child, log, line)),
+                Err(e) => {
+                    stop(running);
+                    return Err(e);
+                }
+            }
+        }
+        Ok(running)
+    }
 
     /// Starts `cmd` with its standard output and error going to `log`.
     fn spawn_logged(mut cmd: Command, log: &PathBuf) -> std::io::Result<Child> {
@@ -630,6 +691,39 @@ varrow-check: - VARROW_CXX
             cmd
         }
 
+        /// Whether the program is GCC by its name (`g++`, `g++-12`,
+        /// `x86_64-linux-gnu-g++-12`, `gcc`), or by the name of the file a
+        /// link such as Debian's `c++` leads to; behind a compiler cache,
+        /// the compiler's. Never on Apple's systems, whose `g++` is Clang.
+        /// The toolchain check has the last word.
+        fn named_gcc(&self) -> bool {
+            if cfg!(target_vendor = "apple") {
+                return false;
+            }
+            let mut program = Path::new(&self.program);
+            if is_cache(&file_stem(&self.program)) && !self.args.is_empty() {
+                program = Path::new(&self.args[0]);
+            }
+            if gcc_name(program) {
+                return true;
+            }
+            let mut found = program.to_path_buf();
+            if program.components().count() == 1 {
+                if let Some(path) = std::env::var_os("PATH") {
+                    for dir in std::env::split_paths(&path) {
+                        if dir.join(program).is_file() {
+                            found = dir.join(program);
+                            break;
+                        }
+                    }
+                }
+            }
+            match std::fs::canonicalize(&found) {
+                Ok(real) => gcc_name(&real),
+                Err(_) => false,
+            }
+        }
+
         /// "the C++ compiler `c++`", "the C++ compiler `ccache` (from CXX)".
         fn describe(&self, role: &str) -> String {
             if self.origin.is_empty() {
@@ -658,12 +752,7 @@ varrow-check: - VARROW_CXX
         let exact =
             !cxx.origin.is_empty() && cxx.args.is_empty() && Path::new(&cxx.program).exists();
         let stem = file_stem(&cxx.program);
-        let cached = !cxx.args.is_empty()
-            && (stem == "ccache"
-                || stem == "distcc"
-                || stem == "sccache"
-                || stem == "icecc"
-                || stem == "cachepot");
+        let cached = !cxx.args.is_empty() && is_cache(&stem);
         if !exact && !cached {
             if let Ok(wrapper) = std::env::var("RUSTC_WRAPPER") {
                 let stem = file_stem(&wrapper);
@@ -678,6 +767,45 @@ varrow-check: - VARROW_CXX
 
     fn file_stem(program: &str) -> String {
         Path::new(program).file_stem().unwrap_or_default().to_string_lossy().into_owned()
+    }
+
+    /// A compiler cache or distributor, which runs the compiler it is given.
+    fn is_cache(stem: &str) -> bool {
+        stem == "ccache"
+            || stem == "distcc"
+            || stem == "sccache"
+            || stem == "icecc"
+            || stem == "cachepot"
+    }
+
+    /// `g++` or `gcc`, with a target before it and versions after it
+    /// (`x86_64-linux-gnu-g++-12`), and `.exe` on Windows.
+    fn gcc_name(program: &Path) -> bool {
+        let name = program.file_name().unwrap_or_default().to_string_lossy();
+        let mut name = name.as_bytes();
+        if name.ends_with(b".exe") {
+            name = &name[..name.len() - 4];
+        }
+        // The words between dashes, from the last: versions, then the name.
+        let mut end = name.len();
+        loop {
+            let mut start = end;
+            while start > 0 && name[start - 1] != b'-' {
+                start -= 1;
+            }
+            let word = &name[start..end];
+            let mut version = !word.is_empty();
+            for &c in word {
+                version = version && (c.is_ascii_digit() || c == b'.');
+            }
+            if !version {
+                return word == b"g++" || word == b"gcc";
+            }
+            if start == 0 {
+                return false;
+            }
+            end = start - 1;
+        }
     }
 
     /// The C++ runtime to link: `CXXSTDLIB` when it is set (empty: none);
