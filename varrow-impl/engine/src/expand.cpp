@@ -13,6 +13,10 @@ namespace varrow {
 
 namespace {
 
+// The templates are constants of this file, each just above the code that
+// fills it, and are built when the library loads: as function-local
+// statics, each would compile to an initialisation guard with cleanup code
+// of its own.
 const Template kDerivedAttrs("#[allow(unused_qualifications)] #[automatically_derived]");
 
 void derived_attrs(TokenStream& out) {
