@@ -204,10 +204,10 @@ TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
 
   derived_attrs(out);
   kFallbackErrorImpl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
-                        {"predicates", predicates}});
+                                {"predicates", predicates}});
   derived_attrs(out);
   kFallbackDisplayImpl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
-                          {"where_clause", where_clause}});
+                                  {"where_clause", where_clause}});
   return out;
 }
 
@@ -544,7 +544,8 @@ const Template kForwardRequestUse("use varrow::__private::AsDynError as _;");
 const Template kForwardRequestOpt(
     "if let ::core::option::Option::Some(source) = #source { source.as_dyn_error().provide(#request); }");
 const Template kForwardRequestPlain("#source.as_dyn_error().provide(#request);");
-const Template kForwardRequestRef("&");
+// `&self.field` where a struct lends a field.
+const Template kRef("&");
 
 // provide(): the request goes to the source first, through the source's
 // own provide, then the arm's backtrace is offered. Every created token of
@@ -554,7 +555,7 @@ void forward_request(TokenStream& out, const Gen& g, const Field& source, Span s
   const bool option = type_is_option(g.pool, *source.ty);
   TemplateWriter w(option ? kForwardRequestOpt : kForwardRequestPlain, out, span);
   w.to("source");
-  if (!g.item.is_enum && option) kForwardRequestRef.emit(out, {}, span);
+  if (!g.item.is_enum && option) kRef.emit(out, {}, span);
   reach(out, g, source, "source", g.item.is_enum ? kCallSite : span);
   w.to("request");
   out.append(g.request);
@@ -565,7 +566,6 @@ const Template kOfferBacktraceOpt("if let ::core::option::Option::Some(backtrace
     "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
     "}");
 const Template kOfferBacktracePlain("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
-const Template kOfferBacktraceRef("&");
 
 void offer_backtrace(TokenStream& out, const Gen& g, const Field& backtrace) {
   const bool option = type_is_option(g.pool, *backtrace.ty);
@@ -576,7 +576,7 @@ void offer_backtrace(TokenStream& out, const Gen& g, const Field& backtrace) {
     out.append(g.request);
   }
   w.to("backtrace");
-  if (!g.item.is_enum) kOfferBacktraceRef.emit(out);
+  if (!g.item.is_enum) kRef.emit(out);
   reach(out, g, backtrace, "backtrace", kCallSite);
   if (option) {
     w.to("request");
