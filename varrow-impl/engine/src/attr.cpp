@@ -4,10 +4,15 @@
 
 namespace varrow {
 
-String binding_name(std::uint32_t index) {
-  String s = "_";
-  append_decimal(s, index);
-  return s;
+BindingName::BindingName(std::uint32_t index) {
+  char digits[10];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + index % 10);
+    index /= 10;
+  } while (index);
+  text_[size_++] = '_';
+  while (n) text_[size_++] = digits[--n];
 }
 
 Optional<Span> Attrs::span() const {

@@ -76,8 +76,20 @@ struct Attrs {
   [[nodiscard]] Optional<Span> span() const;
 };
 
-// The name generated code binds positional field `index` to: `_0`, `_1`, ...
-String binding_name(std::uint32_t index);
+// The name generated code binds positional field `index` to: `_0`, `_1`,
+// ..., held in the value itself, as it is made for every positional field
+// a format or a pattern names.
+class BindingName {
+ public:
+  explicit BindingName(std::uint32_t index);
+  [[nodiscard]] Str view() const { return {text_, size_}; }
+  operator Str() const { return view(); }  // NOLINT: implicit, like a String's view
+
+ private:
+  char text_[11];  // `_` and up to ten digits
+  std::uint8_t size_ = 0;
+};
+inline BindingName binding_name(std::uint32_t index) { return BindingName(index); }
 
 Expected<Attrs> get(const Vec<syntax::Attribute>& attrs);
 Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr);

@@ -286,6 +286,15 @@ class Vec {
     ++size_;
     return *p;
   }
+  // Room for `n` more elements at the end, counted in the size and left
+  // for the caller to fill: for elements that move as bytes.
+  T* extend(std::size_t n) {
+    static_assert(kBytes);
+    if (n > cap_ - size_) grow_to(size_ + n);
+    T* const p = data_ + size_;
+    size_ += static_cast<std::uint32_t>(n);
+    return p;
+  }
   void pop_back() {
     --size_;
     if constexpr (!kTriviallyDestructible<T>) data_[size_].~T();
@@ -353,7 +362,12 @@ template <class T>
 void Vec<T>::append(const T* b, const T* e) {
   const auto n = static_cast<std::size_t>(e - b);
   if constexpr (kBytes) {
-    data_ = static_cast<T*>(base::append_bytes(data_, size_, &cap_, b, n, sizeof(T)));
+    // With room, even a run of this array itself is copied where it stands.
+    if (n <= cap_ - size_) {
+      if (n) std::memcpy(static_cast<void*>(data_ + size_), b, n * sizeof(T));
+    } else {
+      data_ = static_cast<T*>(base::append_bytes(data_, size_, &cap_, b, n, sizeof(T)));
+    }
   } else {
     if (n == 0) return;
     if (size_ + n > cap_) {

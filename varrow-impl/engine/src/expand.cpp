@@ -30,7 +30,7 @@ void derived_attrs(TokenStream& out) {
 
 void member_to_tokens(TokenStream& out, const Member& m) {
   if (m.is_named()) out.ident(m.ident, m.span);
-  else out.literal(decimal(m.index), m.span);
+  else out.literal(BindingName(m.index).view().substr(1), m.span);  // the binding name's digits
 }
 
 void trait_to_tokens(Trait t, TokenStream& out) {
@@ -46,11 +46,16 @@ void trait_to_tokens(Trait t, TokenStream& out) {
 
 // The name a renamed placeholder's argument becomes: `_0` for field 0, the
 // name as written (`r#type` as `r_type`).
-String arg_name(const Display& d, const FmtArg& a) {
-  if (a.positional) return binding_name(a.field);
-  String name = d.value.view().substr(a.begin, a.end - a.begin);
-  if (name.view().starts_with("r#")) name[1] = '_';
-  return name;
+ArgName::ArgName(const Display& d, const FmtArg& a) : binding_(a.positional ? a.field : 0) {
+  if (a.positional) {
+    view_ = binding_.view();
+    return;
+  }
+  view_ = d.value.view().substr(a.begin, a.end - a.begin);
+  if (!view_.starts_with("r#")) return;
+  raw_ = view_;
+  raw_[1] = '_';
+  view_ = raw_.view();
 }
 
 namespace {
@@ -69,7 +74,7 @@ void format_literal(TokenStream& out, const Display& d) {
   std::size_t from = 0;
   for (const FmtArg& a : d.fmt_args) {
     text.append(value.substr(from, a.begin - from));
-    text.append(arg_name(d, a));
+    text.append(ArgName(d, a).view());
     from = a.end;
   }
   text.append(value.substr(from));
@@ -93,12 +98,13 @@ void format_args(TokenStream& out, const Display& d) {
   bool trailing_comma = !d.args.empty() && d.args.toks.back().is_punct(',');
   for (const FmtArg& a : d.fmt_args) {
     if (!a.passed) continue;
-    const String name = arg_name(d, a);
+    const ArgName arg(d, a);
+    const Str name = arg.view();
     if (!trailing_comma) out.punct(',', Spacing::Alone, span);
     out.ident(name, span);
     out.punct('=', Spacing::Alone, span);
     // The whole value shares one span, so the compiler shows it as one.
-    out.ident(a.positional ? name.view() : d.value.view().substr(a.begin, a.end - a.begin), a.value_span);
+    out.ident(a.positional ? name : d.value.view().substr(a.begin, a.end - a.begin), a.value_span);
     if (a.as_display) {
       out.punct('.', Spacing::Alone, a.value_span);
       out.fixed_ident("as_display", a.value_span);
@@ -110,27 +116,18 @@ void format_args(TokenStream& out, const Display& d) {
 
 }  // namespace
 
+const Template kWrite("::core::write!(__formatter, #format #args)");
+const Template kWriteStr("__formatter.write_str(#format)");
+
 void display_to_tokens(TokenStream& out, const Display& d) {
+  TemplateWriter w(d.needs_formatting ? kWrite : kWriteStr, out);
+  w.to("format");
+  format_literal(out, d);
   if (d.needs_formatting) {
-    out.puncts("::");
-    out.fixed_ident("core");
-    out.puncts("::");
-    out.fixed_ident("write");
-    out.punct('!');
-    std::size_t g = out.open(Delimiter::Parenthesis);
-    out.fixed_ident("__formatter");
-    out.punct(',');
-    format_literal(out, d);
+    w.to("args");
     format_args(out, d);
-    out.close(g);
-  } else {
-    out.fixed_ident("__formatter");
-    out.punct('.');
-    out.fixed_ident("write_str");
-    std::size_t g = out.open(Delimiter::Parenthesis);
-    format_literal(out, d);
-    out.close(g);
   }
+  w.end();
 }
 
 // ---------------------------------------------------------------------------

@@ -42,8 +42,19 @@ void trait_to_tokens(Trait t, TokenStream& out);
 // with the format rewritten and the arguments passed as the model recorded.
 void display_to_tokens(TokenStream& out, const Display& d);
 // The name a renamed placeholder's argument becomes: `_0` for field 0, the
-// name as written (`r#type` as `r_type`).
-String arg_name(const Display& d, const FmtArg& a);
+// name as written (`r#type` as `r_type`). Only a raw name is copied.
+class ArgName {
+ public:
+  ArgName(const Display& d, const FmtArg& a);
+  ArgName(const ArgName&) = delete;
+  ArgName& operator=(const ArgName&) = delete;
+  [[nodiscard]] Str view() const { return view_; }
+
+ private:
+  BindingName binding_;
+  String raw_;
+  Str view_;
+};
 
 // Generation helpers shared by the struct and enum generators; they write
 // to `out`, whose pool is the call's.

@@ -219,32 +219,48 @@ void walk_format(Str s, FmtHandler& h) {
 // ---------------------------------------------------------------------------
 // What the derive does with a format string
 
-FieldsByMember::FieldsByMember(std::size_t count) {
-  by_index_.resize(count, kNone);
-  bindings_.reserve(count);
+FieldsByMember::FieldsByMember(std::size_t count) : count_(base::count32(count)) {
+  if (count > kFew) more_.reserve(count - kFew);
 }
 
 void FieldsByMember::add(Str name, std::uint32_t index, Span binding) {
-  const auto field = static_cast<std::uint32_t>(bindings_.size());
-  bindings_.push_back(binding);
-  if (!name.empty()) {
-    const std::uint32_t k = names_.add(name);
-    if (k == field_of_name_.size())
-      field_of_name_.push_back(field);
-    else
-      field_of_name_[k] = field;
-  } else if (index < by_index_.size()) {
-    by_index_[index] = field;
+  const std::uint32_t field = size_++;
+  if (field < kFew) few_[field] = Entry{name, index, binding};
+  else more_.push_back(Entry{name, index, binding});
+  if (size_ <= kFew) return;
+  // One field too many to search in order: every field so far is indexed.
+  const std::uint32_t from = size_ == kFew + 1 ? 0 : field;
+  if (from == 0) by_index_.resize(count_, kNone);
+  for (std::uint32_t f = from; f < size_; ++f) {
+    const Entry& e = entry(f);
+    if (!e.name.empty()) {
+      const std::uint32_t k = names_.add(e.name);
+      if (k == field_of_name_.size())
+        field_of_name_.push_back(f);
+      else
+        field_of_name_[k] = f;
+    } else if (e.index < by_index_.size()) {
+      by_index_[e.index] = f;
+    }
   }
 }
 
 std::uint32_t FieldsByMember::named(Str name) const {
-  const std::uint32_t k = names_.find(name);
-  return k == kNone ? kNone : field_of_name_[k];
+  if (size_ > kFew) {
+    const std::uint32_t k = names_.find(name);
+    return k == kNone ? kNone : field_of_name_[k];
+  }
+  for (std::uint32_t f = size_; f-- > 0;)
+    if (!few_[f].name.empty() && few_[f].name == name) return f;
+  return kNone;
 }
 
 std::uint32_t FieldsByMember::positional(std::uint32_t index) const {
-  return index < by_index_.size() ? by_index_[index] : kNone;
+  if (size_ > kFew) return index < by_index_.size() ? by_index_[index] : kNone;
+  if (index >= count_) return kNone;
+  for (std::uint32_t f = size_; f-- > 0;)
+    if (few_[f].name.empty() && few_[f].index == index) return f;
+  return kNone;
 }
 
 namespace {
@@ -287,17 +303,22 @@ class FormatRecorder final : public FmtHandler {
   bool on_placeholder(const FmtPlaceholder& p) override {
     needs_formatting_ = true;
     FmtArg a;
-    String name;
     if (p.arg == FmtPlaceholder::Arg::Next) return true;  // `{}`, `{:?}`: the explicit arguments in order
+    const BindingName positional_name(p.arg == FmtPlaceholder::Arg::Index ? p.index : 0);
+    Str name = positional_name;
+    String raw;  // a raw name, `r#type` as `r_type`
     if (p.arg == FmtPlaceholder::Arg::Index) {
       a.field = fields_.positional(p.index);
       if (a.field == FmtArg::kNoField) return true;  // a positional reference to the explicit arguments
       a.positional = true;
-      name = binding_name(p.index);
     } else {
       a.field = fields_.named(p.text);
       name = p.text;
-      if (name.view().starts_with("r#")) name[1] = '_';
+      if (name.starts_with("r#")) {
+        raw = name;
+        raw[1] = '_';
+        name = raw;
+      }
     }
     a.begin = static_cast<std::uint32_t>(p.open + 1);
     a.end = static_cast<std::uint32_t>(p.open + 1 + p.text.size());
@@ -348,7 +369,8 @@ class FormatRecorder final : public FmtHandler {
         if (trait_bits_[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
     display.rewritten = true;
     display.value = move(value);  // sized to the literal already
-    display.fmt_args = Vec<FmtArg>(args_);
+    args_.shrink_to_fit();
+    display.fmt_args = move(args_);
     display.uses_as_display = uses_as_display_;
     display.field_traits = move(traits);
   }

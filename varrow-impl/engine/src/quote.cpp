@@ -173,9 +173,9 @@ bool TemplateWriter::next(Str* hole) {
       case Piece::Kind::Tokens: {
         // Copied as they are; then each gets the span, and the text its
         // place in the pool.
-        const std::size_t from = o.size();
-        o.append(t_.toks_.begin() + piece.begin, t_.toks_.begin() + piece.end);
-        Token* const copied = o.begin() + from;  // toks_[piece.begin + k] is copied[k]
+        const std::uint32_t n = piece.end - piece.begin;
+        Token* const copied = o.extend(n);  // toks_[piece.begin + k] is copied[k]
+        std::memcpy(static_cast<void*>(copied), t_.toks_.begin() + piece.begin, n * sizeof(Token));
         for (std::uint32_t k = piece.texts_begin; k < piece.texts_end; ++k) {
           Token& t = copied[t_.texts_[k] - piece.begin];
           t.pool = tag_;
@@ -183,7 +183,7 @@ bool TemplateWriter::next(Str* hole) {
         }
         // The compiled tokens carry the call site already.
         if (span.id != 0) {
-          for (Token* t = copied; t != o.end(); ++t) {
+          for (Token* t = copied; t != copied + n; ++t) {
             t->span = span;
             if (t->kind == Kind::Open || t->kind == Kind::Close) t->w1 = span.id;  // the delimiter's own span
           }

@@ -75,7 +75,8 @@ std::uint32_t TextPool::add_once(const void* key, Str s) {
   if ((once_count_ + 1) * 2 > once_.size()) {
     Vec<Once> old;
     old.swap(once_);
-    once_.resize(old.empty() ? 32 : old.size() * 2, Once{nullptr, 0});
+    // Room for the templates and fixed words one item uses without growing.
+    once_.resize(old.empty() ? 64 : old.size() * 2, Once{nullptr, 0});
     const std::size_t mask = once_.size() - 1;
     for (const Once& o : old) {
       if (!o.key) continue;

@@ -103,10 +103,13 @@ Status validate(const Enum& e) {
       return error_spanning(v.syntax->tokens, msg(Msg::MissingDisplay));
   }
   NameSet from_types;
+  String printed;  // one buffer for every type's text
   for (const Variant& v : e.variants) {
     const Field* from = from_field(v.fields);
     if (!from) continue;
-    if (!from_types.insert(print(e.pool, from->ty->tokens)))
+    printed.clear();
+    print_append(printed, e.pool, from->ty->tokens);
+    if (!from_types.insert(printed))
       return error_spanning(from->syntax->tokens,
                             msg(Msg::FromSameType));
   }
