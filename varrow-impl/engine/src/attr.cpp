@@ -5,13 +5,17 @@
 namespace varrow {
 
 BindingName::BindingName(std::uint32_t index) {
+  text_[size_++] = '_';
+  if (index < 10) {  // most fields are among the first ten
+    text_[size_++] = static_cast<char>('0' + index);
+    return;
+  }
   char digits[10];
   std::size_t n = 0;
   do {
     digits[n++] = static_cast<char>('0' + index % 10);
     index /= 10;
   } while (index);
-  text_[size_++] = '_';
   while (n) text_[size_++] = digits[--n];
 }
 

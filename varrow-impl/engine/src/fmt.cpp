@@ -369,8 +369,8 @@ class FormatRecorder final : public FmtHandler {
         if (trait_bits_[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
     display.rewritten = true;
     display.value = move(value);  // sized to the literal already
-    args_.shrink_to_fit();
-    display.fmt_args = move(args_);
+    if (args_.capacity() == args_.size()) display.fmt_args = move(args_);
+    else display.fmt_args = Vec<FmtArg>(args_);
     display.uses_as_display = uses_as_display_;
     display.field_traits = move(traits);
   }

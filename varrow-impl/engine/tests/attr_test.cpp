@@ -115,6 +115,14 @@ TEST(Attr, FormatArguments) {
   }
 }
 
+TEST(Attr, BindingNames) {
+  const struct {
+    std::uint32_t index;
+    const char* name;
+  } kCases[] = {{0, "_0"}, {9, "_9"}, {10, "_10"}, {4294967295u, "_4294967295"}};
+  for (const auto& c : kCases) EXPECT_EQ(str(binding_name(c.index)), c.name);
+}
+
 TEST(Attr, RewrittenShorthandTakesTheIndexSpan) {
   Got g("#[error(\"{}\", .0.1, .2)]");
   ASSERT_TRUE(*g.attrs);
