@@ -246,7 +246,7 @@ bool negative_literal(const TextPool* pool, const Token& t) {
 // The Open of a group still open (TokenSink::take_open) is no tree yet.
 inline bool blocks_run(const TextPool* pool, const Token& t) {
   if (t.span.id != 0) return true;
-  if (t.kind == Kind::Ident || t.kind == Kind::Punct) return false;
+  if (t.kind == Kind::Ident || t.kind == Kind::Punct || t.kind == Kind::Text) return false;
   if (t.kind == Kind::Literal) return negative_literal(pool, t);
   if (t.w1 != 0) return true;  // a delimiter's own span
   return t.kind == Kind::Open && (t.delim() == Delimiter::None || (t.flags & Token::kUnclosed) != 0);
@@ -255,7 +255,9 @@ inline bool blocks_run(const TextPool* pool, const Token& t) {
 // At least the bytes a token's record takes, and as many as its printed
 // form takes: what three tokens' bounds hold beyond their printed form is
 // more than a text run's header.
-std::size_t record_bound(const Token& t) { return 14 + (t.has_text() ? t.text_size() : 0); }
+std::size_t record_bound(const Token& t) {
+  return 14 + (t.has_text() ? t.text_size() : t.kind == Kind::Text ? t.run().size : 0);
+}
 
 // Writes the records of toks[begin, end) at `o`, which has room for their
 // record_bound; returns the end. The tokens' own ids are written, and
@@ -286,6 +288,9 @@ std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* to
       case Kind::Ident:
       case Kind::Literal:
         break;
+      case Kind::Text:
+        // Always in a text run: it holds kMinPrinted tokens or more.
+        internal_fault(__FILE__, __LINE__, "a printed run outside a text run");
     }
     if (t.verbatim() && t.span.id != 0) {
       *o = 'R';
@@ -315,7 +320,9 @@ class RunWriter {
   // preceded by tokens that go as records; `bound` is the most room the
   // tokens up to `end` take (from where the writer was at the start).
   void trees(std::size_t begin, std::size_t end, std::size_t bound) {
-    if (end - begin >= kMinRun) run(begin, end, bound);
+    static_assert(kMinPrinted >= kMinRun);
+    if (end - begin >= kMinRun || (end > begin && (toks_[begin].kind == Kind::Text || toks_[end - 1].kind == Kind::Text)))
+      run(begin, end, bound);
   }
   // The tokens up to `end` not written yet go as records.
   void finish(std::size_t end, std::size_t bound) {
@@ -399,8 +406,9 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
       } else {
         // 14 + w1 is record_bound for a token that blocks nothing: w1 is
         // then the text's length, or 0 (punctuation, and delimiters without
-        // spans of their own), or more, which only makes more room.
-        bound += 14 + t.w1;
+        // spans of their own), or more, which only makes more room; a
+        // printed run takes its text.
+        bound += t.kind == Kind::Text ? 14 + t.run().size : 14 + t.w1;
         if (t.kind == Kind::Open) {
           opens.push_back(static_cast<std::uint32_t>(k));
           continue;

@@ -778,6 +778,8 @@ void from_impl(TokenStream& out, const Gen& g, const Arm& a) {
 TokenStream generate(const Valid& item, SpanTable& spans, TokenSink* sink) {
   Gen g(item, spans, sink);
   TokenStream out(g.pool);
+  // The sink encodes as it takes, and knows printed runs.
+  out.printed_runs = sink != nullptr;
   // Room for what one implementation usually needs, so the stream grows
   // rarely: its arms take about 25 tokens a variant, the error
   // implementation's more for sources and backtraces. With a sink, each

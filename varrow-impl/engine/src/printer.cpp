@@ -17,7 +17,8 @@ Str text_of(const TextPool* pool, const Token& t) {
 
 std::size_t print_bound(TokenRange r) {
   std::size_t n = 0;
-  for (const Token* p = r.begin; p != r.end; ++p) n += p->has_text() ? p->text_size() + 1 : 2;
+  for (const Token* p = r.begin; p != r.end; ++p)
+    n += p->has_text() ? p->text_size() + 1 : p->kind == Kind::Text ? p->run().size + 1 : 2;
   return n;
 }
 
@@ -42,6 +43,15 @@ char* print_to(char* w, const TextPool* pool, TokenRange r) {
       std::memcpy(w, text.data(), text.size());
       w += text.size();
       glue = false;
+      continue;
+    }
+    if (t.kind == Kind::Text) {  // the tokens of a template's fixed piece, printed already
+      const PrintedRun& run = t.run();
+      *w = ' ';
+      w += !glue;
+      std::memcpy(w, run.text, run.size);
+      w += run.size;
+      glue = run.joint_end;
       continue;
     }
     const bool punct = t.kind == Kind::Punct;

@@ -1,5 +1,7 @@
 #include "quote.hpp"
 
+#include "printer.hpp"
+
 namespace varrow {
 
 namespace {
@@ -127,6 +129,55 @@ Template::Template(Str text) {
       }
     }
   }
+  print_pieces();
+}
+
+// The fixed pieces long enough to go as text are printed here, once, with
+// the template's text read through a pool of its own.
+void Template::print_pieces() {
+  auto printed = [](const Piece& p) { return p.kind == Piece::Kind::Tokens && p.end - p.begin >= kMinPrinted; };
+  std::size_t bound = 0, runs = 0;
+  for (std::uint32_t i = 0; i < piece_count_; ++i) {
+    const Piece& p = pieces_[i];
+    if (printed(p)) {
+      bound += print_bound(TokenRange{toks_.begin() + p.begin, toks_.begin() + p.end});
+      ++runs;
+    } else if (p.kind == Piece::Kind::Tokens && p.texts_end > p.texts_begin) {
+      text_outside_runs_ = true;
+    }
+  }
+  if (runs == 0) return;
+  TextPool pool;
+  const std::uint32_t base = pool.borrow(text_);
+  Vec<Token> toks;
+  Vec<std::uint32_t> ends;  // where each run's text ends in printed_
+  printed_.reserve(bound);
+  runs_.reserve(runs);
+  for (std::uint32_t i = 0; i < piece_count_; ++i) {
+    Piece& p = pieces_[i];
+    if (!printed(p)) continue;
+    toks.clear();
+    toks.append(toks_.begin() + p.begin, toks_.begin() + p.end);
+    for (std::uint32_t k = p.texts_begin; k < p.texts_end; ++k) {
+      Token& t = toks[texts_[k] - p.begin];
+      t.pool = pool.tag();
+      t.w0 += base;
+    }
+    const TokenRange r{toks.begin(), toks.end()};
+    char* const at = printed_.room(print_bound(r));
+    printed_.commit(static_cast<std::size_t>(print_to(at, &pool, r) - at));
+    ends.push_back(static_cast<std::uint32_t>(printed_.size()));
+    const Token& last = toks.back();
+    p.run = static_cast<std::uint32_t>(runs_.size());
+    runs_.push_back(PrintedRun{nullptr, 0, last.kind == Kind::Punct && last.joint()});
+  }
+  // printed_ was sized once, so its text stays where it is.
+  std::uint32_t from = 0;
+  for (std::size_t k = 0; k < runs_.size(); ++k) {
+    runs_[k].text = printed_.data() + from;
+    runs_[k].size = ends[k] - from;
+    from = ends[k];
+  }
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
@@ -144,8 +195,11 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
 
 TemplateWriter::TemplateWriter(const Template& t, TokenStream& out, Span span) : t_(t), out_(out), span_(span) {
   VARROW_CHECK(out.pool != nullptr);
-  // A template whose only words are its holes' names puts no text in the pool.
-  base_ = t.texts_.empty() ? 0 : out.pool->add_once(&t, t.text_);
+  // A template whose only words are its holes' names, or that writes all
+  // of them as printed text, puts no text in the pool.
+  printed_ = out.printed_runs && span.id == 0;
+  const bool text = !t.texts_.empty() && (!printed_ || t.text_outside_runs_);
+  base_ = text ? out.pool->add_once(&t, t.text_) : 0;
   tag_ = out.pool->tag();
   Vec<Token>& o = out.toks;
   const std::size_t need = o.size() + t.toks_.size();
@@ -171,6 +225,10 @@ bool TemplateWriter::next(Str* hole) {
     const Piece& piece = t_.pieces_[piece_++];
     switch (piece.kind) {
       case Piece::Kind::Tokens: {
+        if (printed_ && piece.run != Template::kNoRun) {
+          o.push_back(Token::printed(&t_.runs_[piece.run]));
+          break;
+        }
         // Copied as they are; then each gets the span, and the text its
         // place in the pool.
         const std::uint32_t n = piece.end - piece.begin;

@@ -43,6 +43,8 @@ class Template {
  private:
   friend class TemplateWriter;
 
+  void print_pieces();
+
   // A run of tokens copied as they are, a hole, or an end of a group that
   // holds a hole (whose distance to its other end is known only then).
   struct Piece {
@@ -51,7 +53,10 @@ class Template {
     std::uint32_t begin, end;  // Tokens: the range of toks_; Hole: its name in text_
     // Tokens: the range of texts_ that lists its identifiers and literals.
     std::uint32_t texts_begin = 0, texts_end = 0;
+    // Tokens of kMinPrinted or more: their printed form in runs_.
+    std::uint32_t run = kNoRun;
   };
+  static constexpr std::uint32_t kNoRun = UINT32_MAX;
 
   // The tokens with their text in text_ (offsets from 0) and no spans. A
   // group without holes has its distances set, one with holes gets them as
@@ -61,6 +66,11 @@ class Template {
   std::uint32_t piece_count_ = 0;
   Vec<std::uint32_t> texts_;  // indices into toks_
   String text_;
+  // The printed pieces, their text in printed_; fixed once compiled.
+  Vec<PrintedRun> runs_;
+  String printed_;
+  // Some identifier or literal lies outside the printed pieces.
+  bool text_outside_runs_ = false;
 };
 
 // Writes a template a stretch at a time, for a caller that writes what
@@ -100,6 +110,7 @@ class TemplateWriter {
   std::uint32_t piece_ = 0;
   std::uint32_t depth_ = 0;
   std::uint8_t tag_ = 0;
+  bool printed_ = false;  // the fixed pieces go as Text tokens
   std::size_t open_[Template::kMaxDepth + 1];  // the Opens of the groups with holes, in the output
 };
 

@@ -26,7 +26,10 @@ inline constexpr Span kCallSite{};
 
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
-enum class Kind : std::uint8_t { Ident, Punct, Literal, Open, Close };
+// Text stands for a run of whole trees that a template wrote with the
+// call-site span, already printed (see PrintedRun); only a stream that asks
+// for them holds such tokens (TokenStream::printed_runs).
+enum class Kind : std::uint8_t { Ident, Punct, Literal, Open, Close, Text };
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -50,6 +53,19 @@ constexpr bool is_punct_char(char c) {
   }
 }
 
+// A run of at least kMinPrinted whole token trees, all with the call-site
+// span, in the canonical printed form (printer.hpp): a template prints its
+// fixed pieces once, and the answer copies the text. Static: it lives as
+// long as the template.
+struct PrintedRun {
+  const char* text;
+  std::uint32_t size;
+  bool joint_end;  // the last token is joint punctuation: what follows is glued on
+};
+// Fewer tokens than this are never a printed run: the answer sends such
+// short runs as records (see abi.cpp), which need the tokens.
+inline constexpr std::uint32_t kMinPrinted = 3;
+
 struct Token {
   Kind kind = Kind::Punct;
   char ch = 0;              // Punct: the character; Open and Close: the Delimiter
@@ -60,6 +76,7 @@ struct Token {
   // identifier as written, "r#" kept for raw ones; a literal's source text).
   // Open: the distance to its Close, and the open delimiter's span id.
   // Close: the distance back to its Open, and the close delimiter's span id.
+  // Text: the PrintedRun's address.
   std::uint32_t w0 = 0, w1 = 0;
 
   static constexpr std::uint8_t kJoint = 1;
@@ -85,8 +102,24 @@ struct Token {
   [[nodiscard]] bool is_open() const { return kind == Kind::Open; }
   [[nodiscard]] bool is_open(Delimiter d) const { return kind == Kind::Open && ch == static_cast<char>(d); }
   [[nodiscard]] bool is_close() const { return kind == Kind::Close; }
+
+  // The address sits where w0 and w1 are.
+  [[nodiscard]] static Token printed(const PrintedRun* run) {
+    Token t;
+    t.kind = Kind::Text;
+    std::memcpy(reinterpret_cast<unsigned char*>(&t) + kRunAt, &run, sizeof run);
+    return t;
+  }
+  [[nodiscard]] const PrintedRun& run() const {
+    const PrintedRun* run = nullptr;
+    std::memcpy(&run, reinterpret_cast<const unsigned char*>(this) + kRunAt, sizeof run);
+    return *run;
+  }
+  static constexpr std::size_t kRunAt = 8;
 };
 static_assert(sizeof(Token) == 16 && kTriviallyCopyable<Token>);
+static_assert(offsetof(Token, w0) == Token::kRunAt && offsetof(Token, w1) == Token::kRunAt + 4 &&
+              sizeof(const PrintedRun*) <= 8);
 
 // Number of tokens of the tree starting at `t` (1 for a leaf).
 inline std::size_t tree_size(const Token& t) { return t.kind == Kind::Open ? t.w0 + 1 : 1; }
@@ -207,6 +240,10 @@ class TokenStream {
   // without one holds only punctuation and groups, until tokens are
   // appended from a stream that has one.
   TextPool* pool = nullptr;
+  // Templates may write their fixed pieces as Text tokens: set only on the
+  // derive's output on its way to the C entry's encoder, the one reader
+  // that knows them.
+  bool printed_runs = false;
 
   [[nodiscard]] bool empty() const { return toks.empty(); }
   [[nodiscard]] std::size_t size() const { return toks.size(); }
@@ -220,7 +257,13 @@ class TokenStream {
   // An identifier whose text is fixed for the whole call, such as a string
   // literal: the text enters the pool once, however often it is written.
   void fixed_ident(Str text, Span span = kCallSite);
-  void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
+  void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite) {
+    Token& t = toks.emplace_back();
+    t.kind = Kind::Punct;
+    t.ch = c;
+    t.flags = spacing == Spacing::Joint ? Token::kJoint : 0;
+    t.span = span;
+  }
   // A run of punctuation such as "::" or "->": every character but the last
   // is joint.
   void puncts(Str chars, Span span = kCallSite);
@@ -235,14 +278,39 @@ class TokenStream {
   // Open token is kUnclosed and keeps the close delimiter's span where its
   // distance to the Close will be.
   std::size_t open(Delimiter d, Span span = kCallSite) { return open(d, span, span, span); }
-  std::size_t open(Delimiter d, Span span, Span open_span, Span close_span);
-  void close(std::size_t handle);
+  std::size_t open(Delimiter d, Span span, Span open_span, Span close_span) {
+    Token& t = toks.emplace_back();
+    t.kind = Kind::Open;
+    t.ch = static_cast<char>(d);
+    t.span = span;
+    t.flags = Token::kUnclosed;
+    t.w0 = close_span.id;  // until close()
+    t.w1 = open_span.id;
+    return toks.size() - 1;
+  }
+  void close(std::size_t handle) {
+    const auto skip = static_cast<std::uint32_t>(toks.size() - handle);
+    Token* const c = toks.extend(1);
+    Token& open = toks[handle];
+    *c = open;
+    c->kind = Kind::Close;
+    c->flags = 0;
+    c->w1 = open.w0;  // the close delimiter's span
+    c->w0 = skip;
+    open.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
+    open.w0 = skip;
+  }
 
   // Tokens of this stream's pool.
   void append(TokenRange r) { toks.append(r.begin, r.end); }
   // Tokens of `s`, which must share this stream's pool (a stream without a
   // pool takes that of `s`).
-  void append(const TokenStream& s);
+  void append(const TokenStream& s) {
+    if (s.empty()) return;
+    if (!pool) pool = s.pool;
+    VARROW_CHECK(s.pool == nullptr || s.pool == pool);
+    toks.append(s.toks.begin(), s.toks.end());
+  }
   // Appends one leaf token of this stream's pool (not an Open or Close).
   void push(const Token& leaf) { toks.push_back(leaf); }
 

@@ -247,6 +247,9 @@ void reference_records(const TokenStream& s, std::size_t b, std::size_t e, std::
         out.insert(out.end(), text.begin(), text.end());
         break;
       }
+      case Kind::Text:
+        ADD_FAILURE() << "a printed run in a stream without them";
+        break;
     }
   };
   std::size_t i = b;
@@ -321,8 +324,9 @@ TEST(Abi, TextRunsFollowThePlainRule) {
   }
 }
 
-// The C entry encodes each implementation as soon as it is made; the bytes
-// must be those of encoding the whole expansion at once, also when the
+// The C entry encodes each implementation as soon as it is made, with the
+// templates' fixed pieces printed once beforehand; the bytes must be those
+// of encoding the whole expansion at once, token by token, also when the
 // derive fails after some of it was written, but for where the spans the
 // derive made are defined: ahead of each piece, not all at the start.
 // An enum long enough that its matches go to the encoder while they are
@@ -344,6 +348,7 @@ TEST(Abi, EncodingInPiecesGivesTheBytesOfTheWhole) {
       "enum E { #[error(\"x\")] A(#[from] io::Error), #[error(\"y\")] B { #[source] s: Box<dyn Error> },"
       " #[error(transparent)] C(fmt::Error), #[error(\"z\")] D(#[from] u8, std::backtrace::Backtrace) }",
       "enum E<T: Debug> { #[error(\"{0:?}\")] A(T), #[error(\"b\")] B }",
+      "#[error(\"{x}\")] struct S<T> { #[source] x: Option<T>, b: std::backtrace::Backtrace }",
       "enum E { A }",  // rejected: no display
       "enum VarrowInjectLateFault { #[error(\"a\")] A(#[source] io::Error), #[error(\"b\")] B }",
       long_enum("#[error(\"plain\")] V@,"),

@@ -114,6 +114,7 @@ inline std::string loose(const TextPool* pool, TokenRange r) {
       case Kind::Punct: out += t->ch; break;
       case Kind::Open: out += t->delim() == Delimiter::Parenthesis ? "(" : t->delim() == Delimiter::Brace ? "{" : t->delim() == Delimiter::Bracket ? "[" : "$("; break;
       case Kind::Close: out += t->delim() == Delimiter::Parenthesis ? ")" : t->delim() == Delimiter::Brace ? "}" : t->delim() == Delimiter::Bracket ? "]" : ")$"; break;
+      case Kind::Text: out.append(t->run().text, t->run().size); break;  // as printed, not loosened
     }
   }
   return out;

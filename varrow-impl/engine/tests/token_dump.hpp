@@ -3,6 +3,7 @@
 //   I(name)  identifier      L(text)  literal
 //   P(c)     alone punct     J(c)     joint punct
 //   ( [ { and ) ] } for groups; «» for an invisible group
+//   T(text)  a printed run
 #pragma once
 
 #include <string>
@@ -37,6 +38,7 @@ inline std::string dump(const TextPool* pool, TokenRange r) {
         if (open && (p + p->skip() >= r.end || p[p->skip()].kind != Kind::Close)) out += "!skip";
         break;
       }
+      case Kind::Text: out += "T(" + std::string(p->run().text, p->run().size) + ")"; break;
     }
   }
   return out;

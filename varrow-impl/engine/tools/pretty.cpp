@@ -319,6 +319,7 @@ String Pretty::run() {
         break;
       case Kind::Ident:
       case Kind::Literal:
+      case Kind::Text:  // never in a decoded answer
         break;
     }
 
