@@ -292,9 +292,14 @@ void resolve_shorthands(Display& display, const FieldsByMember& fields, SpanTabl
 class FormatRecorder final : public FmtHandler {
  public:
   FormatRecorder(const FieldsByMember& fields, SpanTable& spans, Span span, NameSet names)
-      : fields_(fields), spans_(spans), span_(span), names_(move(names)) {
-    trait_bits_.resize(fields.size());
+      : fields_(fields), spans_(spans), span_(span), names_(move(names)), field_count_(fields.size()) {
+    if (field_count_ > kFewFields) {
+      more_bits_.resize(field_count_, 0);
+      trait_bits_ = more_bits_.data();
+    }
   }
+  FormatRecorder(const FormatRecorder&) = delete;
+  FormatRecorder& operator=(const FormatRecorder&) = delete;
 
   void on_text(Str run) override {
     if (!needs_formatting_ && (run.find('{') != Str::npos || run.find('}') != Str::npos)) needs_formatting_ = true;
@@ -360,11 +365,11 @@ class FormatRecorder final : public FmtHandler {
     // enum, so what it keeps takes no more room than it needs.
     // By field index, then by trait order.
     std::size_t count = 0;
-    for (unsigned bits : trait_bits_)
-      for (; bits; bits &= bits - 1) ++count;
+    for (std::size_t i = 0; i < field_count_; ++i)
+      for (unsigned bits = trait_bits_[i]; bits; bits &= bits - 1) ++count;
     Vec<FieldTrait> traits;
     traits.reserve(count);
-    for (std::uint32_t i = 0; i < trait_bits_.size(); ++i)
+    for (std::uint32_t i = 0; i < field_count_; ++i)
       for (unsigned k = 0; trait_bits_[i] >> k; ++k)
         if (trait_bits_[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
     display.rewritten = true;
@@ -381,7 +386,12 @@ class FormatRecorder final : public FmtHandler {
   Span span_;  // the literal's
   NameSet names_;  // the arguments passed so far: those the user named, then ours
   Vec<FmtArg> args_;
-  Vec<std::uint16_t> trait_bits_;  // per field, bit k: Trait k
+  // Per field, bit k: Trait k; the usual few fields have room here.
+  static constexpr std::size_t kFewFields = 16;
+  std::uint16_t few_bits_[kFewFields] = {};
+  Vec<std::uint16_t> more_bits_;
+  std::uint16_t* trait_bits_ = few_bits_;
+  std::size_t field_count_;
   bool needs_formatting_ = false;
   bool uses_as_display_ = false;
   bool malformed_ = false;
