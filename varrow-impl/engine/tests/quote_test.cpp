@@ -170,5 +170,43 @@ TEST(Template, ReadsTextAsTheLexerDoes) {
   }
 }
 
+// On its way to the encoder, a stream takes a template's fixed pieces of
+// three tokens or more as one printed Text token each. It prints as the
+// same template written token by token, with what the holes bring kept as
+// tokens; a template written at a span of its own writes tokens only.
+TEST(Template, FixedPiecesGoAsPrintedRuns) {
+  const struct {
+    const char* text;
+    std::size_t printed;  // Text tokens at the call site
+  } kCases[] = {
+      {"a b", 0},
+      {"a b c", 1},
+      {"x :: y ( #h ) [ z ]", 2},        // `x :: y`, `[z]`; the group around the hole is tokens
+      {"#h a . b ( ) ; #h", 1},
+      {"f(\"text\", \"with \\\" quote\") + 'a ::", 1},
+      {"a & #h b :: c", 1},              // `a &` is two tokens, which stay tokens
+  };
+  for (const auto& c : kCases) {
+    // A pool of its own for each template, which is keyed by its address.
+    const Template t(c.text);
+    TextPool pool;
+    TokenStream h(pool);
+    h.ident("held", Span{7});
+    for (Span span : {kCallSite, Span{42}}) {
+      TokenStream plain(pool), printed(pool);
+      printed.printed_runs = true;
+      for (TokenStream* out : {&plain, &printed}) {
+        out->ident("before");
+        t.emit(*out, {{"h", h}}, span);
+        out->punct(';');
+      }
+      EXPECT_EQ(str(print(printed)), str(print(plain))) << c.text;
+      std::size_t texts = 0;
+      for (const Token& tok : printed.toks) texts += tok.kind == Kind::Text;
+      EXPECT_EQ(texts, span == kCallSite ? c.printed : 0) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varrow
