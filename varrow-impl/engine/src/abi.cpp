@@ -58,31 +58,9 @@ class Writer {
 
 namespace {
 
-// The number of tokens the records hold, for an input (no text runs); an
-// estimate for an output, or when the records are malformed (reading them
-// reports it).
-std::size_t count_tokens(const std::uint8_t* data, std::size_t len, bool output) {
-  if (output) return len / 8;
-  std::size_t n = 0;
-  const std::uint8_t* p = data + 1;
-  const std::uint8_t* const end = data + len;
-  while (p < end) {
-    ++n;
-    switch (*p) {
-      case 'O': p += 14; break;
-      case 'C': p += 1; break;
-      case 'P': p += 7; break;
-      case 'I':
-      case 'L':
-        if (end - p < 9) return n;
-        p += 9 + (static_cast<std::size_t>(p[5]) | static_cast<std::size_t>(p[6]) << 8 |
-                  static_cast<std::size_t>(p[7]) << 16 | static_cast<std::size_t>(p[8]) << 24);
-        break;
-      default:
-        return len / 8;
-    }
-  }
-  return n;
+Optional<TokenStream> malformed(String* why) {
+  *why = "malformed token stream record";
+  return nullopt;
 }
 
 // Reads records into a stream of `pool`. The text of an input's identifiers
@@ -90,6 +68,11 @@ std::size_t count_tokens(const std::uint8_t* data, std::size_t len, bool output)
 // copied. Output streams may hold text runs ('S'), which `lex_run` lexes
 // back, references to the leaves of `input` ('R'), and the spans they made
 // ('D'), which go to `made`.
+//
+// This runs on every item the compiler sends, so each record costs a few
+// tests: its fixed fields are checked for room at once and read in place,
+// and a span id is known when it is below `known`, which takes in both the
+// compiler side's ids and the spans the answer made so far.
 Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
                                    const TokenStream* input, bool output, SpanTable* made, RunLexer lex_run) {
   // Leaves of the input by span id, for 'R' records.
@@ -114,47 +97,45 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   const Str bytes(reinterpret_cast<const char*>(data), len);
   const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
   TokenStream s(pool);
-  s.toks.reserve(count_tokens(data, len, output));
-  Vec<std::uint32_t> open;  // where the groups still open start in s.toks
+  // A token's record takes 7 bytes or more, but for a group's Close, whose
+  // Open takes 14: an input holds no more tokens than a seventh of its
+  // bytes. An answer's text runs hold more; their lexer makes room for them.
+  s.toks.reserve(len / (output ? 8 : 7));
+  // The groups still open are chained through their Opens, innermost first:
+  // until its Close, an Open's w0 holds the index of the Open around it
+  // (kNone at the top) and its w1 where its record starts, which the Close
+  // reads the delimiters' spans back from.
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::uint32_t inner = kNone;
   // An input may use only the compiler side's ids; an answer also the spans
   // it made, each defined before the first record that uses it.
-  std::uint32_t made_count = 0;
-  auto known = [&](std::uint32_t id) { return !(id & kMadeSpan) || (output && (id & ~kMadeSpan) < made_count); };
-  // Each record's fixed fields are checked for room once, then read in
-  // place. A group's records open and close it as TokenStream does; every
-  // other record but 'S' and 'D' makes one token, pushed in one place.
+  std::uint32_t known = kMadeSpan;
   const std::uint8_t* p = data + 1;
   const std::uint8_t* const end = data + len;
   while (p != end) {
     const std::uint8_t tag = *p++;
     const auto room = static_cast<std::size_t>(end - p);
+    // Every record but 'S' and 'D' makes one token, pushed in one place;
+    // a malformed one returns at once.
     Token t;
-    bool ok = true;
     switch (tag) {
-      case 'O': {
-        ok = room >= 13 && p[0] <= 3;
-        if (!ok) break;
-        const std::uint32_t a = read32(p + 1), b = read32(p + 5), c = read32(p + 9);
-        ok = known(a) && known(b) && known(c);
-        if (!ok) break;
-        open.push_back(static_cast<std::uint32_t>(s.open(static_cast<Delimiter>(p[0]), Span{a}, Span{b}, Span{c})));
-        p += 13;
-        continue;
-      }
-      case 'C': {
-        ok = !open.empty();
-        if (!ok) break;
-        s.close(open.back());
-        open.pop_back();
-        continue;
+      case 'P': {
+        if (room < 6) return malformed(why);
+        const std::uint32_t span = read32(p);
+        const std::uint8_t ch = p[4], spacing = p[5];
+        if (span >= known || spacing > 1 || ch <= 0x20 || ch >= 0x7F) return malformed(why);
+        t.kind = Kind::Punct;
+        t.ch = static_cast<char>(ch);
+        t.flags = static_cast<std::uint8_t>(Token::kVerbatim | (spacing ? Token::kJoint : 0));
+        t.span = Span{span};
+        p += 6;
+        break;
       }
       case 'I':
       case 'L': {
-        ok = room >= 8;
-        if (!ok) break;
+        if (room < 8) return malformed(why);
         const std::uint32_t span = read32(p), n = read32(p + 4);
-        ok = known(span) && n != 0 && room - 8 >= n;
-        if (!ok) break;
+        if (span >= known || n == 0 || room - 8 < n) return malformed(why);
         t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
         t.flags = Token::kVerbatim;
         t.pool = pool.tag();
@@ -164,14 +145,39 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         p += 8 + static_cast<std::size_t>(n);
         break;
       }
+      case 'O': {
+        if (room < 13 || p[0] > 3) return malformed(why);
+        const std::uint32_t span = read32(p + 1);
+        if (span >= known || read32(p + 5) >= known || read32(p + 9) >= known) return malformed(why);
+        t.kind = Kind::Open;
+        t.ch = static_cast<char>(p[0]);
+        t.span = Span{span};
+        t.w0 = inner;
+        t.w1 = static_cast<std::uint32_t>(p - data);
+        inner = static_cast<std::uint32_t>(s.size());
+        p += 13;
+        break;
+      }
+      case 'C': {
+        if (inner == kNone) return malformed(why);
+        Token& open = s.toks[inner];
+        const std::uint8_t* const record = data + open.w1;
+        const auto skip = static_cast<std::uint32_t>(s.size() - inner);
+        inner = open.w0;
+        open.w0 = skip;
+        open.w1 = read32(record + 5);
+        t = open;
+        t.kind = Kind::Close;
+        t.w1 = read32(record + 9);
+        break;
+      }
       case 'S': {
-        ok = output && lex_run && room >= 4 && room - 4 >= read32(p);
-        if (!ok) break;
+        if (!output || !lex_run || room < 4 || room - 4 < read32(p)) return malformed(why);
         const std::uint32_t n = read32(p);
         const std::size_t from = s.size();
-        ok = lex_run(pool, Str(reinterpret_cast<const char*>(p + 4), n), s) && s.size() > from;
+        if (!lex_run(pool, Str(reinterpret_cast<const char*>(p + 4), n), s) || s.size() == from)
+          return malformed(why);
         p += 4 + static_cast<std::size_t>(n);
-        if (!ok) break;
         for (std::size_t k = from; k < s.size(); ++k) {
           Token& tok = s.toks[k];
           tok.span = kCallSite;
@@ -181,45 +187,26 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         continue;
       }
       case 'D': {
-        ok = output && room >= 8;
-        if (!ok) break;
+        if (!output || room < 8) return malformed(why);
         const std::uint32_t at = read32(p), resolved = read32(p + 4);
-        ok = !(at & kMadeSpan) && !(resolved & kMadeSpan) && made_count < ~kMadeSpan;
-        if (!ok) break;
-        ++made_count;
+        if ((at & kMadeSpan) || (resolved & kMadeSpan) || known == ~std::uint32_t{0}) return malformed(why);
+        ++known;
         if (made) made->add(SpanPair{Span{at}, Span{resolved}});
         p += 8;
         continue;
       }
       case 'R': {
-        ok = output && room >= 4 && read32(p) < by_id.size() && by_id[read32(p)];
-        if (ok) t = *by_id[read32(p)];
+        if (!output || room < 4 || read32(p) >= by_id.size() || !by_id[read32(p)]) return malformed(why);
+        t = *by_id[read32(p)];
         p += 4;
         break;
       }
-      case 'P': {
-        ok = room >= 6;
-        if (!ok) break;
-        const std::uint32_t span = read32(p);
-        const std::uint8_t ch = p[4], spacing = p[5];
-        ok = known(span) && spacing <= 1 && ch > 0x20 && ch < 0x7F;
-        t.kind = Kind::Punct;
-        t.ch = static_cast<char>(ch);
-        t.flags = Token::kVerbatim | (spacing ? Token::kJoint : 0);
-        t.span = Span{span};
-        p += 6;
-        break;
-      }
       default:
-        ok = false;
-    }
-    if (!ok) {
-      *why = "malformed token stream record";
-      return nullopt;
+        return malformed(why);
     }
     s.toks.push_back(t);
   }
-  if (!open.empty()) {
+  if (inner != kNone) {
     *why = "unbalanced groups in token stream";
     return nullopt;
   }
