@@ -368,26 +368,29 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
   }
   if (from >= stop) return stop;
   RunWriter out(w, pool, toks, from);
-  // Every token is walked over before it is written, which adds up the room
-  // its record could take.
-  std::size_t bound = 0;
-  // The Opens of the groups the walk is in (but those opened before
-  // `from`): the first `decided` are of groups that hold a blocker, the rest
-  // of groups that held none so far. The sequence of trees in the innermost
-  // of the first starts at `known`.
+  // The groups the walk is in (but those opened before `from`): the outer
+  // `decided` hold a blocker; inside them, `opens` holds the Opens of those
+  // that held none so far, innermost last. The sequence of trees in the
+  // innermost of the first starts at `known`.
   opens.clear();
   std::size_t decided = 0;
   std::size_t known = from;
-  for (std::size_t k = from;; ++k) {
-    if (k < stop) {
-      const Token& t = toks[k];
-      if (blocks_run(pool, t)) {
-        bound += record_bound(t);
-      } else {
-        // 14 + w1 is record_bound for a token that blocks nothing: w1 is
-        // then the text's length, or 0 (punctuation, and delimiters without
-        // spans of their own), or more, which only makes more room.
-        bound += 14 + t.w1;
+  // The most room the records of the tokens walked over could take.
+  std::size_t bound = 0;
+  const Token* const last = toks + stop;
+  for (const Token* p = toks + from;; ++p) {
+    // Identifiers and punctuation at the call site, most of any stream,
+    // block nothing and take one test each. A punctuation token's w1 is 0,
+    // and more would only make more room.
+    while (p != last && p->span.id == 0 && (p->kind == Kind::Ident || p->kind == Kind::Punct)) {
+      bound += 14 + p->w1;
+      ++p;
+    }
+    const auto k = static_cast<std::size_t>(p - toks);
+    if (p != last) {
+      const Token& t = *p;
+      bound += record_bound(t);
+      if (!blocks_run(pool, t)) {
         if (t.kind == Kind::Open) {
           opens.push_back(static_cast<std::uint32_t>(k));
           continue;
@@ -395,25 +398,30 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
         // A group that held no blocker is a whole tree of the one around
         // it; the Close of one that holds a blocker ends the sequence in it.
         if (t.kind != Kind::Close) continue;
-        if (opens.size() > decided) {
+        if (!opens.empty()) {
           opens.pop_back();
           continue;
         }
       }
     }
     // A blocker at `k`, the Close of a group that holds one, or the end: the
-    // groups around it that held no blocker until now hold one.
-    std::size_t at = known;
-    for (std::size_t e = decided; e < opens.size(); ++e) {
-      out.trees(at, opens[e], bound);
-      at = opens[e] + 1;
+    // groups around it that held no blocker until now hold one, and the
+    // sequences before and inside them end. Most blockers come right after
+    // another, with nothing to decide.
+    if (known != k || !opens.empty()) {
+      std::size_t at = known;
+      for (const std::uint32_t open : opens) {
+        out.trees(at, open, bound);
+        at = open + 1;
+      }
+      out.trees(at, k, bound);
+      decided += opens.size();
+      opens.clear();
     }
-    out.trees(at, k, bound);
-    if (k == stop) break;
+    if (p == last) break;
     known = k + 1;
-    if (toks[k].kind == Kind::Open) opens.push_back(static_cast<std::uint32_t>(k));
-    else if (toks[k].kind == Kind::Close && !opens.empty()) opens.pop_back();
-    decided = opens.size();
+    if (p->kind == Kind::Open) ++decided;
+    else if (p->kind == Kind::Close && decided > 0) --decided;
   }
   out.finish(stop, bound);
   return stop;
