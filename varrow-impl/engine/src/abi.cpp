@@ -239,10 +239,13 @@ inline bool blocks_run(const TextPool* pool, const Token& t) {
   return t.kind == Kind::Open && (t.delim() == Delimiter::None || (t.flags & Token::kUnclosed) != 0);
 }
 
-// At least the bytes a token's record takes, and as many as its printed
-// form takes: what three tokens' bounds hold beyond their printed form is
-// more than a text run's header.
-std::size_t record_bound(const Token& t) { return 14 + (t.has_text() ? t.text_size() : 0); }
+// At least the bytes a token's record takes (14 for an Open, 9 and the
+// text for an identifier or literal, at most 7 for the others), and as many
+// as its printed form takes: what three tokens' bounds hold beyond their
+// printed form is more than a text run's header.
+std::size_t record_bound(const Token& t) {
+  return t.kind == Kind::Open ? 14 : 9 + (t.has_text() ? t.text_size() : 0);
+}
 
 // Writes the records of toks[begin, end) at `o`, which has room for their
 // record_bound; returns the end. The tokens' own ids are written, and
@@ -284,8 +287,7 @@ std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* to
     o[0] = t.kind == Kind::Ident ? 'I' : 'L';
     Writer::put32(o + 1, t.span.id);
     Writer::put32(o + 5, static_cast<std::uint32_t>(text.size()));
-    std::memcpy(o + 9, text.data(), text.size());
-    o += 9 + text.size();
+    o = reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), text));
   }
   return o;
 }
@@ -380,10 +382,10 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
   const Token* const last = toks + stop;
   for (const Token* p = toks + from;; ++p) {
     // Identifiers and punctuation at the call site, most of any stream,
-    // block nothing and take one test each. A punctuation token's w1 is 0,
-    // and more would only make more room.
+    // block nothing and take one test each. Their record_bound is 9 + w1:
+    // a punctuation token's w1 is 0, and more would only make more room.
     while (p != last && p->span.id == 0 && (p->kind == Kind::Ident || p->kind == Kind::Punct)) {
-      bound += 14 + p->w1;
+      bound += 9 + p->w1;
       ++p;
     }
     const auto k = static_cast<std::size_t>(p - toks);
@@ -576,8 +578,10 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     varrow::String why;
     // The call's text: the input's, borrowed, and what the derive writes,
     // which is mostly rewritten format strings and bindings (the fixed words
-    // enter once): a sixteenth of the input's bytes is room for it.
-    varrow::TextPool pool(len / 16 + 1024);
+    // enter once). Half the input's bytes is room for it in all but a few
+    // items of the test corpus; a second chunk would make every later
+    // lookup of the input's text step over one more.
+    varrow::TextPool pool(len / 2 + 1024);
     auto input = varrow::decode_input(pool, in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
     // The answer is about twice the size of the question; room for the first

@@ -38,9 +38,7 @@ char* print_to(char* w, const TextPool* pool, TokenRange r) {
     if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
       *w = ' ';
       w += !glue;
-      const Str text = text_of(pool, t);
-      std::memcpy(w, text.data(), text.size());
-      w += text.size();
+      w = put_text(w, text_of(pool, t));
       glue = false;
       continue;
     }
