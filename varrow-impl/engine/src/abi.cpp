@@ -96,6 +96,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   }
   const Str bytes(reinterpret_cast<const char*>(data), len);
   const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
+  const std::uint8_t pool_tag = pool.tag();
   TokenStream s(pool);
   // A token's record takes 7 bytes or more, but for a group's Close, whose
   // Open takes 14: an input holds no more tokens than a seventh of its
@@ -138,7 +139,7 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         if (span >= known || n == 0 || room - 8 < n) return malformed(why);
         t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
         t.flags = Token::kVerbatim;
-        t.pool = pool.tag();
+        t.pool = pool_tag;
         t.span = Span{span};
         t.w0 = base + static_cast<std::uint32_t>(p + 8 - data);
         t.w1 = n;
