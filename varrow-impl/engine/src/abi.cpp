@@ -240,13 +240,10 @@ inline bool blocks_run(const TextPool* pool, const Token& t) {
   return t.kind == Kind::Open && (t.delim() == Delimiter::None || (t.flags & Token::kUnclosed) != 0);
 }
 
-// At least the bytes a token's record takes (14 for an Open, 9 and the
-// text for an identifier or literal, at most 7 for the others), and as many
-// as its printed form takes: what three tokens' bounds hold beyond their
-// printed form is more than a text run's header.
-std::size_t record_bound(const Token& t) {
-  return t.kind == Kind::Open ? 14 : 9 + (t.has_text() ? t.text_size() : 0);
-}
+// At least the bytes a token's record takes, and as many as its printed
+// form takes: what three tokens' bounds hold beyond their printed form is
+// more than a text run's header.
+std::size_t record_bound(const Token& t) { return 14 + (t.has_text() ? t.text_size() : 0); }
 
 // Writes the records of toks[begin, end) at `o`, which has room for their
 // record_bound; returns the end. The tokens' own ids are written, and
@@ -383,8 +380,9 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
   const Token* const last = toks + stop;
   for (const Token* p = toks + from;; ++p) {
     // Identifiers and punctuation at the call site, most of any stream,
-    // block nothing and take one test each. Their record_bound is 9 + w1:
-    // a punctuation token's w1 is 0, and more would only make more room.
+    // block nothing and take one test each. Their records take at most 9
+    // bytes and the text, w1: a punctuation token's w1 is 0, and more would
+    // only make more room.
     while (p != last && p->span.id == 0 && (p->kind == Kind::Ident || p->kind == Kind::Punct)) {
       bound += 9 + p->w1;
       ++p;
