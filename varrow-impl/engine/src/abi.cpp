@@ -383,9 +383,9 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
     // block nothing and take one test each. Their records take at most 9
     // bytes and the text, w1: a punctuation token's w1 is 0, and more would
     // only make more room.
-    while (p != last && p->span.id == 0 && (p->kind == Kind::Ident || p->kind == Kind::Punct)) {
+    if (p != last && p->span.id == 0 && (p->kind == Kind::Ident || p->kind == Kind::Punct)) [[likely]] {
       bound += 9 + p->w1;
-      ++p;
+      continue;
     }
     const auto k = static_cast<std::size_t>(p - toks);
     if (p != last) {
