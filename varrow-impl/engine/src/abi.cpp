@@ -253,39 +253,31 @@ std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* to
                           std::size_t end) {
   for (const Token* p = toks + begin; p != toks + end; ++p) {
     const Token& t = *p;
-    switch (t.kind) {
-      case Kind::Close:
-        *o++ = 'C';
-        continue;
-      case Kind::Punct:
-        o[0] = 'P';
-        Writer::put32(o + 1, t.span.id);
-        o[5] = static_cast<std::uint8_t>(t.ch);
-        o[6] = t.joint() ? 1 : 0;
-        o += 7;
-        continue;
-      case Kind::Open:
-        o[0] = 'O';
-        o[1] = static_cast<std::uint8_t>(t.delim());
-        Writer::put32(o + 2, t.span.id);
-        Writer::put32(o + 6, open_span(p).id);
-        o = Writer::put32(o + 10, (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id);
-        continue;
-      case Kind::Ident:
-      case Kind::Literal:
-        break;
-    }
-    if (t.verbatim() && t.span.id != 0) {
+    if (t.kind == Kind::Punct) {
+      o[0] = 'P';
+      Writer::put32(o + 1, t.span.id);
+      o[5] = static_cast<std::uint8_t>(t.ch);
+      o[6] = t.joint() ? 1 : 0;
+      o += 7;
+    } else if (t.kind == Kind::Close) {
+      *o++ = 'C';
+    } else if (t.kind == Kind::Open) {
+      o[0] = 'O';
+      o[1] = static_cast<std::uint8_t>(t.delim());
+      Writer::put32(o + 2, t.span.id);
+      Writer::put32(o + 6, open_span(p).id);
+      o = Writer::put32(o + 10, (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id);
+    } else if (t.verbatim() && t.span.id != 0) {
       *o = 'R';
       o = Writer::put32(o + 1, t.span.id);
-      continue;
+    } else {
+      VARROW_CHECK(pool != nullptr);
+      const Str text = pool->text(t);
+      o[0] = t.kind == Kind::Ident ? 'I' : 'L';
+      Writer::put32(o + 1, t.span.id);
+      Writer::put32(o + 5, static_cast<std::uint32_t>(text.size()));
+      o = reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), text));
     }
-    VARROW_CHECK(pool != nullptr);
-    const Str text = pool->text(t);
-    o[0] = t.kind == Kind::Ident ? 'I' : 'L';
-    Writer::put32(o + 1, t.span.id);
-    Writer::put32(o + 5, static_cast<std::uint32_t>(text.size()));
-    o = reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), text));
   }
   return o;
 }
