@@ -273,9 +273,9 @@ std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* to
     } else {
       VARROW_CHECK(pool != nullptr);
       const Str text = pool->text(t);
-      o[0] = t.kind == Kind::Ident ? 'I' : 'L';
       Writer::put32(o + 1, t.span.id);
-      Writer::put32(o + 5, static_cast<std::uint32_t>(text.size()));
+      Writer::put32(o + 5, t.text_size());
+      o[0] = t.kind == Kind::Ident ? 'I' : 'L';
       o = reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), text));
     }
   }
