@@ -5,6 +5,7 @@
 #include "abi.hpp"
 #include "decode.hpp"
 #include "expand.hpp"
+#include "printer.hpp"
 #include "test_util.hpp"
 
 namespace varrow {
@@ -220,6 +221,20 @@ TEST(Abi, InputGroupsComeBackWithTheirSpans) {
                                               'O', 1, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 'C'};
   EXPECT_FALSE(decode_input(pool, unclosed.data(), unclosed.size(), &why));
   EXPECT_EQ(str(why), "unbalanced groups in token stream");
+}
+
+// Records and text runs copy token text with put_text, which copies short
+// texts in pieces of a fixed size that overlap: every length must come out
+// whole, and nothing past it may be written.
+TEST(Abi, TokenTextIsCopiedWholeAtEveryLength) {
+  const std::string source = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string out(64, '#');
+    char* end = put_text(out.data(), Str(source.data(), n));
+    EXPECT_EQ(end, out.data() + n) << n;
+    EXPECT_EQ(out.substr(0, n), source.substr(0, n)) << n;
+    EXPECT_EQ(out.substr(n), std::string(64 - n, '#')) << n;
+  }
 }
 
 TEST(Abi, DeepNestingIsRefusedCleanly) {
