@@ -360,12 +360,11 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
   }
   if (from >= stop) return stop;
   RunWriter out(w, pool, toks, from);
-  // The groups the walk is in (but those opened before `from`): the outer
-  // `decided` hold a blocker; inside them, `opens` holds the Opens of those
-  // that held none so far, innermost last. The sequence of trees in the
-  // innermost of the first starts at `known`.
+  // Of the groups the walk is in, `opens` holds the Opens of those that
+  // held no blocker so far, innermost last; the groups around them hold one
+  // (or were opened before `from`). The sequence of trees in the innermost
+  // of those starts at `known`.
   opens.clear();
-  std::size_t decided = 0;
   std::size_t known = from;
   // The most room the records of the tokens walked over could take.
   std::size_t bound = 0;
@@ -408,13 +407,10 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
         at = open + 1;
       }
       out.trees(at, k, bound);
-      decided += opens.size();
       opens.clear();
     }
     if (p == last) break;
     known = k + 1;
-    if (p->kind == Kind::Open) ++decided;
-    else if (p->kind == Kind::Close && decided > 0) --decided;
   }
   out.finish(stop, bound);
   return stop;
