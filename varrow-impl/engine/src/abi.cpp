@@ -58,31 +58,9 @@ class Writer {
 
 namespace {
 
-// The number of tokens the records hold, for an input (no text runs); an
-// estimate for an output, or when the records are malformed (reading them
-// reports it).
-std::size_t count_tokens(const std::uint8_t* data, std::size_t len, bool output) {
-  if (output) return len / 8;
-  std::size_t n = 0;
-  const std::uint8_t* p = data + 1;
-  const std::uint8_t* const end = data + len;
-  while (p < end) {
-    ++n;
-    switch (*p) {
-      case 'O': p += 14; break;
-      case 'C': p += 1; break;
-      case 'P': p += 7; break;
-      case 'I':
-      case 'L':
-        if (end - p < 9) return n;
-        p += 9 + (static_cast<std::size_t>(p[5]) | static_cast<std::size_t>(p[6]) << 8 |
-                  static_cast<std::size_t>(p[7]) << 16 | static_cast<std::size_t>(p[8]) << 24);
-        break;
-      default:
-        return len / 8;
-    }
-  }
-  return n;
+Optional<TokenStream> malformed(String* why) {
+  *why = "malformed token stream record";
+  return nullopt;
 }
 
 // Reads records into a stream of `pool`. The text of an input's identifiers
@@ -90,6 +68,11 @@ std::size_t count_tokens(const std::uint8_t* data, std::size_t len, bool output)
 // copied. Output streams may hold text runs ('S'), which `lex_run` lexes
 // back, references to the leaves of `input` ('R'), and the spans they made
 // ('D'), which go to `made`.
+//
+// This runs on every item the compiler sends, so each record costs a few
+// tests: its fixed fields are checked for room at once and read in place,
+// and a span id is known when it is below `known`, which takes in both the
+// compiler side's ids and the spans the answer made so far.
 Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
                                    const TokenStream* input, bool output, SpanTable* made, RunLexer lex_run) {
   // Leaves of the input by span id, for 'R' records.
@@ -113,65 +96,89 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
   }
   const Str bytes(reinterpret_cast<const char*>(data), len);
   const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
+  const std::uint8_t pool_tag = pool.tag();
   TokenStream s(pool);
-  s.toks.reserve(count_tokens(data, len, output));
-  Vec<std::uint32_t> open;  // where the groups still open start in s.toks
+  // A token's record takes 7 bytes or more, but for a group's Close, whose
+  // Open takes 14: an input holds no more tokens than a seventh of its
+  // bytes. An answer's text runs hold more; their lexer makes room for them.
+  s.toks.reserve(len / (output ? 8 : 7));
+  // The groups still open are chained through their Opens, innermost first:
+  // until its Close, an Open's w0 holds the index of the Open around it
+  // (kNone at the top) and its w1 where its record starts, which the Close
+  // reads the delimiters' spans back from.
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::uint32_t inner = kNone;
   // An input may use only the compiler side's ids; an answer also the spans
   // it made, each defined before the first record that uses it.
-  std::uint32_t made_count = 0;
-  auto known = [&](std::uint32_t id) { return !(id & kMadeSpan) || (output && (id & ~kMadeSpan) < made_count); };
-  // Each record's fixed fields are checked for room once, then read in
-  // place. A group's records open and close it as TokenStream does; every
-  // other record but 'S' and 'D' makes one token, pushed in one place.
+  std::uint32_t known = kMadeSpan;
   const std::uint8_t* p = data + 1;
   const std::uint8_t* const end = data + len;
   while (p != end) {
     const std::uint8_t tag = *p++;
     const auto room = static_cast<std::size_t>(end - p);
+    // Every record but 'S' and 'D' makes one token, pushed in one place;
+    // a malformed one returns at once.
     Token t;
-    bool ok = true;
     switch (tag) {
-      case 'O': {
-        ok = room >= 13 && p[0] <= 3;
-        if (!ok) break;
-        const std::uint32_t a = read32(p + 1), b = read32(p + 5), c = read32(p + 9);
-        ok = known(a) && known(b) && known(c);
-        if (!ok) break;
-        open.push_back(static_cast<std::uint32_t>(s.open(static_cast<Delimiter>(p[0]), Span{a}, Span{b}, Span{c})));
-        p += 13;
-        continue;
-      }
-      case 'C': {
-        ok = !open.empty();
-        if (!ok) break;
-        s.close(open.back());
-        open.pop_back();
-        continue;
+      case 'P': {
+        if (room < 6) return malformed(why);
+        const std::uint32_t span = read32(p);
+        const std::uint8_t ch = p[4], spacing = p[5];
+        if (span >= known || spacing > 1 || ch <= 0x20 || ch >= 0x7F) return malformed(why);
+        t.kind = Kind::Punct;
+        t.ch = static_cast<char>(ch);
+        t.flags = static_cast<std::uint8_t>(Token::kVerbatim | (spacing ? Token::kJoint : 0));
+        t.span = Span{span};
+        p += 6;
+        break;
       }
       case 'I':
       case 'L': {
-        ok = room >= 8;
-        if (!ok) break;
+        if (room < 8) return malformed(why);
         const std::uint32_t span = read32(p), n = read32(p + 4);
-        ok = known(span) && n != 0 && room - 8 >= n;
-        if (!ok) break;
+        if (span >= known || n == 0 || room - 8 < n) return malformed(why);
         t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
         t.flags = Token::kVerbatim;
-        t.pool = pool.tag();
+        t.pool = pool_tag;
         t.span = Span{span};
         t.w0 = base + static_cast<std::uint32_t>(p + 8 - data);
         t.w1 = n;
         p += 8 + static_cast<std::size_t>(n);
         break;
       }
+      case 'O': {
+        if (room < 13 || p[0] > 3) return malformed(why);
+        const std::uint32_t span = read32(p + 1);
+        if (span >= known || read32(p + 5) >= known || read32(p + 9) >= known) return malformed(why);
+        t.kind = Kind::Open;
+        t.ch = static_cast<char>(p[0]);
+        t.span = Span{span};
+        t.w0 = inner;
+        t.w1 = static_cast<std::uint32_t>(p - data);
+        inner = static_cast<std::uint32_t>(s.size());
+        p += 13;
+        break;
+      }
+      case 'C': {
+        if (inner == kNone) return malformed(why);
+        Token& open = s.toks[inner];
+        const std::uint8_t* const record = data + open.w1;
+        const auto skip = static_cast<std::uint32_t>(s.size() - inner);
+        inner = open.w0;
+        open.w0 = skip;
+        open.w1 = read32(record + 5);
+        t = open;
+        t.kind = Kind::Close;
+        t.w1 = read32(record + 9);
+        break;
+      }
       case 'S': {
-        ok = output && lex_run && room >= 4 && room - 4 >= read32(p);
-        if (!ok) break;
+        if (!output || !lex_run || room < 4 || room - 4 < read32(p)) return malformed(why);
         const std::uint32_t n = read32(p);
         const std::size_t from = s.size();
-        ok = lex_run(pool, Str(reinterpret_cast<const char*>(p + 4), n), s) && s.size() > from;
+        if (!lex_run(pool, Str(reinterpret_cast<const char*>(p + 4), n), s) || s.size() == from)
+          return malformed(why);
         p += 4 + static_cast<std::size_t>(n);
-        if (!ok) break;
         for (std::size_t k = from; k < s.size(); ++k) {
           Token& tok = s.toks[k];
           tok.span = kCallSite;
@@ -181,48 +188,32 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         continue;
       }
       case 'D': {
-        ok = output && room >= 8;
-        if (!ok) break;
+        if (!output || room < 8) return malformed(why);
         const std::uint32_t at = read32(p), resolved = read32(p + 4);
-        ok = !(at & kMadeSpan) && !(resolved & kMadeSpan) && made_count < ~kMadeSpan;
-        if (!ok) break;
-        ++made_count;
+        if ((at & kMadeSpan) || (resolved & kMadeSpan) || known == ~std::uint32_t{0}) return malformed(why);
+        ++known;
         if (made) made->add(SpanPair{Span{at}, Span{resolved}});
         p += 8;
         continue;
       }
       case 'R': {
-        ok = output && room >= 4 && read32(p) < by_id.size() && by_id[read32(p)];
-        if (ok) t = *by_id[read32(p)];
+        if (!output || room < 4 || read32(p) >= by_id.size() || !by_id[read32(p)]) return malformed(why);
+        t = *by_id[read32(p)];
         p += 4;
         break;
       }
-      case 'P': {
-        ok = room >= 6;
-        if (!ok) break;
-        const std::uint32_t span = read32(p);
-        const std::uint8_t ch = p[4], spacing = p[5];
-        ok = known(span) && spacing <= 1 && ch > 0x20 && ch < 0x7F;
-        t.kind = Kind::Punct;
-        t.ch = static_cast<char>(ch);
-        t.flags = Token::kVerbatim | (spacing ? Token::kJoint : 0);
-        t.span = Span{span};
-        p += 6;
-        break;
-      }
       default:
-        ok = false;
-    }
-    if (!ok) {
-      *why = "malformed token stream record";
-      return nullopt;
+        return malformed(why);
     }
     s.toks.push_back(t);
   }
-  if (!open.empty()) {
+  if (inner != kNone) {
     *why = "unbalanced groups in token stream";
     return nullopt;
   }
+  // The room was a bound, which a large input overshoots by a third; the
+  // tokens live for the whole call.
+  s.toks.shrink_to_fit();
   return s;
 }
 
@@ -267,43 +258,33 @@ std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* to
                           std::size_t end) {
   for (const Token* p = toks + begin; p != toks + end; ++p) {
     const Token& t = *p;
-    switch (t.kind) {
-      case Kind::Close:
-        *o++ = 'C';
-        continue;
-      case Kind::Punct:
-        o[0] = 'P';
-        Writer::put32(o + 1, t.span.id);
-        o[5] = static_cast<std::uint8_t>(t.ch);
-        o[6] = t.joint() ? 1 : 0;
-        o += 7;
-        continue;
-      case Kind::Open:
-        o[0] = 'O';
-        o[1] = static_cast<std::uint8_t>(t.delim());
-        Writer::put32(o + 2, t.span.id);
-        Writer::put32(o + 6, open_span(p).id);
-        o = Writer::put32(o + 10, (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id);
-        continue;
-      case Kind::Ident:
-      case Kind::Literal:
-        break;
-      case Kind::Text:
-        // Always in a text run: it holds kMinPrinted tokens or more.
-        internal_fault(__FILE__, __LINE__, "a printed run outside a text run");
-    }
-    if (t.verbatim() && t.span.id != 0) {
+    if (t.kind == Kind::Punct) {
+      o[0] = 'P';
+      Writer::put32(o + 1, t.span.id);
+      o[5] = static_cast<std::uint8_t>(t.ch);
+      o[6] = t.joint() ? 1 : 0;
+      o += 7;
+    } else if (t.kind == Kind::Close) {
+      *o++ = 'C';
+    } else if (t.kind == Kind::Open) {
+      o[0] = 'O';
+      o[1] = static_cast<std::uint8_t>(t.delim());
+      Writer::put32(o + 2, t.span.id);
+      Writer::put32(o + 6, open_span(p).id);
+      o = Writer::put32(o + 10, (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id);
+    } else if (t.verbatim() && t.span.id != 0) {
       *o = 'R';
       o = Writer::put32(o + 1, t.span.id);
-      continue;
+    } else {
+      // A printed run is always in a text run: it holds kMinPrinted tokens
+      // or more.
+      VARROW_CHECK(t.has_text() && pool != nullptr);
+      const Str text = pool->text(t);
+      Writer::put32(o + 1, t.span.id);
+      Writer::put32(o + 5, t.text_size());
+      o[0] = t.kind == Kind::Ident ? 'I' : 'L';
+      o = reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), text));
     }
-    VARROW_CHECK(pool != nullptr);
-    const Str text = pool->text(t);
-    o[0] = t.kind == Kind::Ident ? 'I' : 'L';
-    Writer::put32(o + 1, t.span.id);
-    Writer::put32(o + 5, static_cast<std::uint32_t>(text.size()));
-    std::memcpy(o + 9, text.data(), text.size());
-    o += 9 + text.size();
   }
   return o;
 }
@@ -388,27 +369,29 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
   }
   if (from >= stop) return stop;
   RunWriter out(w, pool, toks, from);
-  // Every token is walked over before it is written, which adds up the room
-  // its record could take.
-  std::size_t bound = 0;
-  // The Opens of the groups the walk is in (but those opened before
-  // `from`): the first `decided` are of groups that hold a blocker, the rest
-  // of groups that held none so far. The sequence of trees in the innermost
-  // of the first starts at `known`.
+  // Of the groups the walk is in, `opens` holds the Opens of those that
+  // held no blocker so far, innermost last; the groups around them hold one
+  // (or were opened before `from`). The sequence of trees in the innermost
+  // of those starts at `known`.
   opens.clear();
-  std::size_t decided = 0;
   std::size_t known = from;
-  for (std::size_t k = from;; ++k) {
-    if (k < stop) {
-      const Token& t = toks[k];
-      if (blocks_run(pool, t)) {
-        bound += record_bound(t);
-      } else {
-        // 14 + w1 is record_bound for a token that blocks nothing: w1 is
-        // then the text's length, or 0 (punctuation, and delimiters without
-        // spans of their own), or more, which only makes more room; a
-        // printed run takes its text.
-        bound += t.kind == Kind::Text ? 14 + t.run().size : 14 + t.w1;
+  // The most room the records of the tokens walked over could take.
+  std::size_t bound = 0;
+  const Token* const last = toks + stop;
+  for (const Token* p = toks + from;; ++p) {
+    // Identifiers and punctuation at the call site, most of any stream,
+    // block nothing and take one test each. Their records take at most 9
+    // bytes and the text, w1: a punctuation token's w1 is 0, and more would
+    // only make more room.
+    if (p != last && p->span.id == 0 && (p->kind == Kind::Ident || p->kind == Kind::Punct)) [[likely]] {
+      bound += 9 + p->w1;
+      continue;
+    }
+    const auto k = static_cast<std::size_t>(p - toks);
+    if (p != last) {
+      const Token& t = *p;
+      bound += record_bound(t);
+      if (!blocks_run(pool, t)) {
         if (t.kind == Kind::Open) {
           opens.push_back(static_cast<std::uint32_t>(k));
           continue;
@@ -416,25 +399,27 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
         // A group that held no blocker is a whole tree of the one around
         // it; the Close of one that holds a blocker ends the sequence in it.
         if (t.kind != Kind::Close) continue;
-        if (opens.size() > decided) {
+        if (!opens.empty()) {
           opens.pop_back();
           continue;
         }
       }
     }
     // A blocker at `k`, the Close of a group that holds one, or the end: the
-    // groups around it that held no blocker until now hold one.
-    std::size_t at = known;
-    for (std::size_t e = decided; e < opens.size(); ++e) {
-      out.trees(at, opens[e], bound);
-      at = opens[e] + 1;
+    // groups around it that held no blocker until now hold one, and the
+    // sequences before and inside them end. Most blockers come right after
+    // another, with nothing to decide.
+    if (known != k || !opens.empty()) {
+      std::size_t at = known;
+      for (const std::uint32_t open : opens) {
+        out.trees(at, open, bound);
+        at = open + 1;
+      }
+      out.trees(at, k, bound);
+      opens.clear();
     }
-    out.trees(at, k, bound);
-    if (k == stop) break;
+    if (p == last) break;
     known = k + 1;
-    if (toks[k].kind == Kind::Open) opens.push_back(static_cast<std::uint32_t>(k));
-    else if (toks[k].kind == Kind::Close && !opens.empty()) opens.pop_back();
-    decided = opens.size();
   }
   out.finish(stop, bound);
   return stop;
@@ -589,8 +574,11 @@ extern "C" int varrow_expand(const uint8_t* in, size_t len, varrow_buf* out) {
     varrow::String why;
     // The call's text: the input's, borrowed, and what the derive writes,
     // which is mostly rewritten format strings and bindings (the fixed words
-    // enter once): a sixteenth of the input's bytes is room for it.
-    varrow::TextPool pool(len / 16 + 1024);
+    // enter once, and most of them not at all: templates print their fixed
+    // pieces themselves). A sixteenth of the input's bytes and 4 KiB is room
+    // for a typical item's in one chunk, which keeps later lookups of the
+    // input's text short, without holding memory a large item never uses.
+    varrow::TextPool pool(len / 16 + 4096);
     auto input = varrow::decode_input(pool, in, in ? len : 0, &why);
     if (!input) return hand_over_message(why, VARROW_BAD_INPUT, out);
     // The answer is about twice the size of the question; room for the first

@@ -24,43 +24,45 @@ std::size_t print_bound(TokenRange r) {
 
 // One pass through a raw pointer: this runs on every text run the engine
 // sends, and appending one character at a time costs far more when the
-// engine is built with little optimisation. The kinds of token follow each
-// other with no pattern a processor could learn, so besides text and the
-// rare invisible group the loop takes no branch on them: the space is
-// written each time and counted only when it separates, and a character
-// comes from a table.
+// engine is built with little optimisation. Each kind of token takes its
+// own few instructions; the space before a token is written each time and
+// counted only when it separates.
 char* print_to(char* w, const TextPool* pool, TokenRange r) {
-  // The character of a punctuation token is its own; a delimiter's, by
-  // kind (Open, Close) and Delimiter.
-  static constexpr char kDelims[2][4] = {{'(', '{', '[', 0}, {')', '}', ']', 0}};
+  // A delimiter's character by its Delimiter; an invisible group has none.
+  static constexpr char kOpen[4] = {'(', '{', '[', 0};
+  static constexpr char kClose[4] = {')', '}', ']', 0};
   bool glue = true;  // no space before the next token
   for (const Token* p = r.begin; p != r.end; ++p) {
     const Token& t = *p;
-    if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
+    if (t.kind == Kind::Punct) {
       *w = ' ';
       w += !glue;
-      const Str text = text_of(pool, t);
-      std::memcpy(w, text.data(), text.size());
-      w += text.size();
+      *w++ = t.ch;
+      glue = t.joint();
+    } else if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
+      *w = ' ';
+      w += !glue;
+      w = put_text(w, text_of(pool, t));
       glue = false;
-      continue;
-    }
-    if (t.kind == Kind::Text) {  // the tokens of a template's fixed piece, printed already
+    } else if (t.kind == Kind::Text) {
+      // The tokens of a template's fixed piece, printed already.
       const PrintedRun& run = t.run();
       *w = ' ';
       w += !glue;
       std::memcpy(w, run.text, run.size);
       w += run.size;
       glue = run.joint_end;
-      continue;
+    } else if (t.delim() == Delimiter::None) {
+      // Only the contents of an invisible group print.
+    } else if (t.kind == Kind::Open) {
+      *w = ' ';
+      w += !glue;
+      *w++ = kOpen[static_cast<std::uint8_t>(t.ch) & 3];
+      glue = true;
+    } else {
+      *w++ = kClose[static_cast<std::uint8_t>(t.ch) & 3];
+      glue = false;
     }
-    const bool punct = t.kind == Kind::Punct;
-    if (!punct && t.delim() == Delimiter::None) continue;
-    const bool close = t.kind == Kind::Close;
-    *w = ' ';
-    w += !glue && !close;
-    *w++ = punct ? t.ch : kDelims[close][static_cast<std::uint8_t>(t.ch) & 3];
-    glue = punct ? t.joint() : !close;
   }
   return w;
 }

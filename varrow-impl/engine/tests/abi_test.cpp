@@ -5,6 +5,7 @@
 #include "abi.hpp"
 #include "decode.hpp"
 #include "expand.hpp"
+#include "printer.hpp"
 #include "test_util.hpp"
 
 namespace varrow {
@@ -179,6 +180,61 @@ TEST(Abi, RejectsMalformedInputWithAMessage) {
     varrow_free(out);
   }
   EXPECT_EQ(varrow_expand(nullptr, 0, nullptr), VARROW_INTERNAL);
+}
+
+// The decoder keeps the groups still open chained through their Opens and
+// reads their delimiters' spans back from the Open's record at the Close:
+// nested groups must come back with the ids the compiler side gave them, in
+// the order it numbers them, and an Open never closed is refused.
+TEST(Abi, InputGroupsComeBackWithTheirSpans) {
+  Source src("a (b [c {} d] {e (f)} g) [] h");
+  auto in = encode_input(src.tokens());
+  String why;
+  TextPool pool;
+  auto decoded = decode_input(pool, in.data(), in.size(), &why);
+  ASSERT_TRUE(decoded) << str(why);
+  const Vec<Token>& sent = src.tokens().toks;
+  ASSERT_EQ(decoded->size(), sent.size());
+  std::uint32_t next = 1;
+  std::vector<std::uint32_t> close_ids(sent.size(), 0);
+  for (std::size_t k = 0; k < sent.size(); ++k) {
+    const Token& t = decoded->toks[k];
+    EXPECT_EQ(t.kind, sent[k].kind) << k;
+    if (t.kind == Kind::Close) {
+      EXPECT_EQ(t.skip(), sent[k].skip()) << k;
+      EXPECT_EQ(t.span, decoded->toks[k - t.skip()].span) << k;
+      EXPECT_EQ(t.delim(), sent[k].delim()) << k;
+      EXPECT_EQ(t.delim_span().id, close_ids[k]) << k;
+      EXPECT_EQ(t.flags, 0) << k;
+      continue;
+    }
+    EXPECT_EQ(t.span.id, next++) << k;
+    if (t.kind != Kind::Open) continue;
+    EXPECT_EQ(t.skip(), sent[k].skip()) << k;
+    EXPECT_EQ(t.delim(), sent[k].delim()) << k;
+    EXPECT_EQ(t.delim_span().id, next++) << k;
+    EXPECT_EQ(t.flags, 0) << k;
+    close_ids[k + t.skip()] = next++;
+  }
+
+  const std::vector<std::uint8_t> unclosed = {VARROW_WIRE_VERSION, 'O', 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,
+                                              'O', 1, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 'C'};
+  EXPECT_FALSE(decode_input(pool, unclosed.data(), unclosed.size(), &why));
+  EXPECT_EQ(str(why), "unbalanced groups in token stream");
+}
+
+// Records and text runs copy token text with put_text, which copies short
+// texts in pieces of a fixed size that overlap: every length must come out
+// whole, and nothing past it may be written.
+TEST(Abi, TokenTextIsCopiedWholeAtEveryLength) {
+  const std::string source = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string out(64, '#');
+    char* end = put_text(out.data(), Str(source.data(), n));
+    EXPECT_EQ(end, out.data() + n) << n;
+    EXPECT_EQ(out.substr(0, n), source.substr(0, n)) << n;
+    EXPECT_EQ(out.substr(n), std::string(64 - n, '#')) << n;
+  }
 }
 
 TEST(Abi, DeepNestingIsRefusedCleanly) {
