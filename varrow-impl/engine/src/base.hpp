@@ -457,9 +457,7 @@ class String {
     return *this;
   }
   String& operator=(String&& o) noexcept;
-  ~String() {
-    if (data_) std::free(data_);
-  }
+  ~String() { std::free(data_); }
 
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] std::size_t capacity() const { return cap_; }

@@ -132,8 +132,9 @@ Template::Template(Str text) {
   print_pieces();
 }
 
-// The fixed pieces long enough to go as text are printed here, once, with
-// the template's text read through a pool of its own.
+// The fixed pieces long enough to go as text are printed here, once. The
+// template's text is read through a pool of its own, whose tag its
+// identifiers and literals carry while they print.
 void Template::print_pieces() {
   auto printed = [](const Piece& p) { return p.kind == Piece::Kind::Tokens && p.end - p.begin >= kMinPrinted; };
   std::size_t bound = 0, runs = 0;
@@ -147,37 +148,26 @@ void Template::print_pieces() {
     }
   }
   if (runs == 0) return;
+  runs_ = static_cast<PrintedRun*>(std::malloc(sizeof(PrintedRun) * runs));
+  if (!runs_) throw std::bad_alloc();
+  runs = 0;
   TextPool pool;
-  const std::uint32_t base = pool.borrow(text_);
-  Vec<Token> toks;
-  Vec<std::uint32_t> ends;  // where each run's text ends in printed_
+  VARROW_CHECK(pool.borrow(text_) == 0);  // the tokens' offsets are the pool's
+  for (const std::uint32_t k : texts_) toks_[k].pool = pool.tag();
+  // Room for every piece at once, so that the text stays where it is.
   printed_.reserve(bound);
-  runs_.reserve(runs);
   for (std::uint32_t i = 0; i < piece_count_; ++i) {
     Piece& p = pieces_[i];
     if (!printed(p)) continue;
-    toks.clear();
-    toks.append(toks_.begin() + p.begin, toks_.begin() + p.end);
-    for (std::uint32_t k = p.texts_begin; k < p.texts_end; ++k) {
-      Token& t = toks[texts_[k] - p.begin];
-      t.pool = pool.tag();
-      t.w0 += base;
-    }
-    const TokenRange r{toks.begin(), toks.end()};
+    const TokenRange r{toks_.begin() + p.begin, toks_.begin() + p.end};
     char* const at = printed_.room(print_bound(r));
-    printed_.commit(static_cast<std::size_t>(print_to(at, &pool, r) - at));
-    ends.push_back(static_cast<std::uint32_t>(printed_.size()));
-    const Token& last = toks.back();
-    p.run = static_cast<std::uint32_t>(runs_.size());
-    runs_.push_back(PrintedRun{nullptr, 0, last.kind == Kind::Punct && last.joint()});
+    char* const end = print_to(at, &pool, r);
+    printed_.commit(static_cast<std::size_t>(end - at));
+    const Token& last = r.end[-1];
+    p.run = static_cast<std::uint32_t>(runs);
+    runs_[runs++] = PrintedRun{at, static_cast<std::uint32_t>(end - at), last.kind == Kind::Punct && last.joint()};
   }
-  // printed_ was sized once, so its text stays where it is.
-  std::uint32_t from = 0;
-  for (std::size_t k = 0; k < runs_.size(); ++k) {
-    runs_[k].text = printed_.data() + from;
-    runs_[k].size = ends[k] - from;
-    from = ends[k];
-  }
+  for (const std::uint32_t k : texts_) toks_[k].pool = 0;
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {

@@ -30,7 +30,10 @@ class Template {
   // `text` must lex; `#` followed by an identifier is a hole, any other `#`
   // is an ordinary token (so `#[allow(...)]` stays an attribute).
   explicit Template(Str text);
-  ~Template() { std::free(pieces_); }
+  ~Template() {
+    std::free(pieces_);
+    std::free(runs_);
+  }
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 
@@ -53,7 +56,7 @@ class Template {
     std::uint32_t begin, end;  // Tokens: the range of toks_; Hole: its name in text_
     // Tokens: the range of texts_ that lists its identifiers and literals.
     std::uint32_t texts_begin = 0, texts_end = 0;
-    // Tokens of kMinPrinted or more: their printed form in runs_.
+    // Tokens of kMinPrinted or more: their printed form, runs_[run].
     std::uint32_t run = kNoRun;
   };
   static constexpr std::uint32_t kNoRun = UINT32_MAX;
@@ -67,7 +70,7 @@ class Template {
   Vec<std::uint32_t> texts_;  // indices into toks_
   String text_;
   // The printed pieces, their text in printed_; fixed once compiled.
-  Vec<PrintedRun> runs_;
+  PrintedRun* runs_ = nullptr;
   String printed_;
   // Some identifier or literal lies outside the printed pieces.
   bool text_outside_runs_ = false;
