@@ -74,12 +74,23 @@ class ParseStream {
   [[nodiscard]] TokenRange since(const Token* start) const { return {start, pos_}; }
 
   // The n-th token tree ahead (0 = next), or nullptr past the end.
-  [[nodiscard]] const Token* peek(std::size_t n = 0) const;
+  [[nodiscard]] const Token* peek(std::size_t n = 0) const {
+    if (n == 0) return pos_ < end_ ? pos_ : nullptr;
+    return peek_far(n);
+  }
   // Like peek, but an invisible group holding exactly one token tree is seen
-  // as that tree (what a macro substitution of `$x:literal` produces).
-  [[nodiscard]] const Token* peek_seen(std::size_t n = 0) const;
+  // as that tree (what a macro substitution of `$x:literal` produces). The
+  // parser asks this of nearly every token, so the next tree outside an
+  // invisible group is answered here.
+  [[nodiscard]] const Token* peek_seen(std::size_t n = 0) const {
+    if (n == 0 && pos_ < end_ && !pos_->is_open(Delimiter::None)) return pos_;
+    return peek_seen_far(n);
+  }
 
-  [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
+  [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const {
+    const Token* t = peek_seen(n);
+    return t && t->is_punct(c);
+  }
   // `chars` as consecutive punctuation, each joint to the next but the last.
   [[nodiscard]] bool peek_puncts(Str chars, std::size_t n = 0) const;
   [[nodiscard]] bool peek_word(Str w, std::size_t n = 0) const;  // any identifier with this text
@@ -94,7 +105,14 @@ class ParseStream {
   // Consumes one token tree (a whole group); nullptr at the end.
   const Token* next_tree();
   // Consumes what peek_seen(0) shows, i.e. the invisible groups around it too.
-  const Token* next_seen();
+  const Token* next_seen() {
+    const Token* t = pos_;
+    if (t < end_ && t->kind != Kind::Open) {
+      pos_ = t + 1;
+      return t;
+    }
+    return next_seen_group();
+  }
   void skip_puncts(std::size_t n);
 
   Expected<const Token*> parse_punct(char c);
@@ -125,6 +143,10 @@ class ParseStream {
   }
 
  private:
+  [[nodiscard]] const Token* peek_far(std::size_t n) const;
+  [[nodiscard]] const Token* peek_seen_far(std::size_t n) const;
+  const Token* next_seen_group();
+
   TextPool* pool_;
   const Token* pos_;
   const Token* end_;

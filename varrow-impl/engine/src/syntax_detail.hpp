@@ -24,6 +24,8 @@ void skip_angled(ParseStream& in, Stop stop);
 // commas outside angle brackets, as skip_angled counts them, but without
 // looking into invisible groups. It only sizes a list before it is parsed.
 std::size_t count_elements(const ParseStream& in);
+// Outer attributes appended to `out`, which a node parses in place.
+Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out);
 // A type, as parse_type reads it, made in the item's `types`.
 Expected<TypePtr> parse_type_in(ParseStream& in, TypeArena& types);
 // `<...>` after an item's name, if any.

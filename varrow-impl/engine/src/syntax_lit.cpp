@@ -40,8 +40,13 @@ bool is_keyword(Str s) {
   if (s.size() < 2 || s.size() > 8) return false;
   const auto c = static_cast<unsigned char>(s[0]);
   if (c >= 128) return false;
-  for (std::size_t i = kStart.at[c]; i < kStart.at[c + 1]; ++i)
-    if (kKeywords[i] == s) return true;
+  // The first character matches in the bucket; the length and the second
+  // character rule out nearly every other word before a memcmp.
+  for (std::size_t i = kStart.at[c]; i < kStart.at[c + 1]; ++i) {
+    const Str k = kKeywords[i];
+    if (k.size() == s.size() && k[1] == s[1] && std::memcmp(k.data() + 2, s.data() + 2, s.size() - 2) == 0)
+      return true;
+  }
   return false;
 }
 

@@ -25,7 +25,7 @@ const Token* grouped_lifetime(const Token* p) {
 }
 
 
-const Token* ParseStream::peek(std::size_t n) const {
+const Token* ParseStream::peek_far(std::size_t n) const {
   const Token* p = pos_;
   for (std::size_t i = 0; i < n; ++i) {
     if (p >= end_) return nullptr;
@@ -34,14 +34,9 @@ const Token* ParseStream::peek(std::size_t n) const {
   return p < end_ ? p : nullptr;
 }
 
-const Token* ParseStream::peek_seen(std::size_t n) const {
+const Token* ParseStream::peek_seen_far(std::size_t n) const {
   const Token* p = peek(n);
   return p && p->is_open(Delimiter::None) ? see_through(p) : p;
-}
-
-bool ParseStream::peek_punct(char c, std::size_t n) const {
-  const Token* t = peek_seen(n);
-  return t && t->is_punct(c);
 }
 
 bool ParseStream::peek_puncts(Str chars, std::size_t n) const {
@@ -116,7 +111,7 @@ const Token* ParseStream::next_tree() {
   return t;
 }
 
-const Token* ParseStream::next_seen() {
+const Token* ParseStream::next_seen_group() {
   const Token* t = peek_seen(0);
   next_tree();
   return t;

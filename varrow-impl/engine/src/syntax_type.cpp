@@ -151,12 +151,13 @@ std::size_t count_segments(const ParseStream& in) {
 // The words with which a type other than a path may start (`_`, `dyn T`,
 // `impl T`, `fn()`, `unsafe fn()`, `extern "C" fn()`, `safe fn()`, `for<'a>`).
 bool starts_special_type(Str w) {
+  // By length, then first character: a path's words reach no memcmp.
   switch (w.size()) {
     case 1: return w[0] == '_';
-    case 2: return w == "fn";
-    case 3: return w == "dyn" || w == "for";
-    case 4: return w == "impl" || w == "safe";
-    case 6: return w == "unsafe" || w == "extern";
+    case 2: return w[0] == 'f' && w[1] == 'n';
+    case 3: return (w[0] == 'd' && w == "dyn") || (w[0] == 'f' && w == "for");
+    case 4: return (w[0] == 'i' && w == "impl") || (w[0] == 's' && w == "safe");
+    case 6: return (w[0] == 'u' && w == "unsafe") || (w[0] == 'e' && w == "extern");
     default: return false;
   }
 }
@@ -177,7 +178,9 @@ struct TypeParser {
   Status plus_bounds(ParseStream& in, Type& ty, std::uint32_t d);
   Status bounds(ParseStream& in, bool allow_plus, std::uint32_t d);
   Status bound(ParseStream& in, std::uint32_t d);
-  Expected<Path> path(ParseStream& in, bool expr_style, std::uint32_t d);
+  // `out` receives the path; a bound's path, which nothing reads, passes
+  // null and its segments are never stored.
+  Status path(ParseStream& in, Path* out, bool expr_style, std::uint32_t d);
   Status segment_args(ParseStream& in, PathSegment& seg, bool expr_style, std::uint32_t d);
   Status angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d);
   Status bare_fn(ParseStream& in, std::uint32_t d);
@@ -294,13 +297,22 @@ Status TypeParser::angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d
 }
 
 Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_style, std::uint32_t d) {
-  if (in.peek_puncts("::") && in.peek_punct('<', 2)) {
-    in.skip_puncts(2);
-    return angle_args(in, seg, d);
+  // Most segments have no arguments: one look at the next token settles it.
+  const Token* t = in.peek_seen();
+  if (!t) return Ok{};
+  if (t->is_punct(':')) {
+    if (in.peek_puncts("::") && in.peek_punct('<', 2)) {
+      in.skip_puncts(2);
+      return angle_args(in, seg, d);
+    }
+    return Ok{};
   }
   if (expr_style) return Ok{};
-  if (in.peek_punct('<') && !in.peek_puncts("<=") && !in.peek_puncts("<<=")) return angle_args(in, seg, d);
-  if (in.peek_group(Delimiter::Parenthesis)) {
+  if (t->is_punct('<')) {
+    if (!in.peek_puncts("<=") && !in.peek_puncts("<<=")) return angle_args(in, seg, d);
+    return Ok{};
+  }
+  if (t->is_open(Delimiter::Parenthesis)) {
     const Token* start = in.pos();
     seg.args = PathSegment::Args::Paren;
     in.next_seen();
@@ -311,47 +323,54 @@ Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_sty
   return Ok{};
 }
 
-Expected<Path> TypeParser::path(ParseStream& in, bool expr_style, std::uint32_t d) {
+// A word that may name a path segment: no keyword but the four that
+// name a module or type.
+bool is_segment_word(Str w) {
+  return !is_keyword(w) || w == "self" || w == "Self" || w == "super" || w == "crate";
+}
+
+Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
-  Path p;
-  p.segments.reserve(count_segments(in));
+  if (out) out->segments.reserve(count_segments(in));
   const Token* start = in.pos();
-  if (in.peek_puncts("::")) {
-    p.leading_colon = true;
+  const Token* id = in.peek_seen();
+  if (id && id->is_punct(':') && in.peek_puncts("::")) {
+    if (out) out->leading_colon = true;
     in.skip_puncts(2);
+    id = in.peek_seen();
   }
+  PathSegment unkept;
   while (true) {
-    const Token* id = in.peek_seen();
-    const Str text = id && id->is_ident() ? in.text(id) : Str();
-    if (!id || !id->is_ident() ||
-        (is_keyword(text) && text != "self" && text != "Self" && text != "super" && text != "crate")) {
-      return in.expected("identifier");
-    }
-    PathSegment seg;
+    if (!id || !id->is_ident() || !is_segment_word(in.text(id))) return in.expected("identifier");
+    // Filled in place: on an error the whole path is dropped.
+    PathSegment& seg = out ? out->segments.emplace_back() : unkept;
     seg.ident = in.next_seen();
     auto a = segment_args(in, seg, expr_style, d);
-    if (!a) return a.error();
-    p.segments.push_back(move(seg));
-    if (in.peek_puncts("::") && in.peek_any_ident(2)) {
+    if (!a) return a;
+    id = in.peek_seen();
+    if (id && id->is_punct(':') && in.peek_puncts("::") && in.peek_any_ident(2)) {
       in.skip_puncts(2);
+      id = in.peek_seen();
       continue;
     }
     break;
   }
-  p.tokens = in.since(start);
-  return p;
+  if (out) out->tokens = in.since(start);
+  return Ok{};
 }
 
 Status TypeParser::bound(ParseStream& in, std::uint32_t d) {
-  if (in.peek_lifetime()) {
+  const Token* t = in.peek_seen();
+  // A lifetime starts with `'`, or is an invisible group (`$l:lifetime`).
+  if (t && (t->is_punct('\'') || t->is_open(Delimiter::None)) && in.peek_lifetime()) {
     (void)in.parse_lifetime();
     return Ok{};
   }
-  if (in.peek_group(Delimiter::Parenthesis)) {
+  if (t && t->is_open(Delimiter::Parenthesis)) {
     in.next_seen();
     return Ok{};
   }
-  if (in.peek_word("use") && in.peek_punct('<', 1)) {
+  if (t && in.is_word(t, "use") && in.peek_punct('<', 1)) {
     in.next_seen();
     in.next_seen();
     skip_angled(in, [](const Token* t) { return t->is_punct('>'); });
@@ -360,19 +379,17 @@ Status TypeParser::bound(ParseStream& in, std::uint32_t d) {
     return Ok{};
   }
   // Modifiers: `?`, `~const`, `[const]`, `const`, `async`, `!`, `for<..>`.
-  while (true) {
-    if (in.peek_punct('?') || in.peek_punct('!')) in.next_seen();
-    else if (in.peek_punct('~') && in.peek_word("const", 1)) in.skip_puncts(2);
-    else if (in.peek_group(Delimiter::Bracket)) in.next_seen();
-    else if (in.peek_word("const") || in.peek_word("async")) in.next_seen();
-    else if (in.peek_word("for") && in.peek_punct('<', 1)) {
+  while (const Token* t = in.peek_seen()) {
+    if (t->is_punct('?') || t->is_punct('!')) in.next_seen();
+    else if (t->is_punct('~') && in.peek_word("const", 1)) in.skip_puncts(2);
+    else if (t->is_open(Delimiter::Bracket)) in.next_seen();
+    else if (in.is_word(t, "const") || in.is_word(t, "async")) in.next_seen();
+    else if (in.is_word(t, "for") && in.peek_punct('<', 1)) {
       auto b = for_binder(in);
       if (!b) return b;
     } else break;
   }
-  auto p = path(in, false, d + 1);
-  if (!p) return p.error();
-  return Ok{};
+  return path(in, nullptr, false, d + 1);
 }
 
 Status TypeParser::bounds(ParseStream& in, bool allow_plus, std::uint32_t d) {
@@ -416,17 +433,22 @@ Status TypeParser::group(ParseStream& in, Type& ty, bool allow_plus, std::uint32
 
 // A path, a macro call, or a bound list that starts with a path.
 Status TypeParser::path_or_macro(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d) {
-  auto p = path(in, false, d + 1);
-  if (!p) return p.error();
-  if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
+  auto p = path(in, &ty.path, false, d + 1);
+  if (!p) return p;
+  // Only a path type keeps its path.
+  const Token* t = in.peek_seen();
+  if (t && t->is_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
+    ty.path = Path();
     in.next_seen();
     in.next_tree();
     ty.kind = Type::Kind::Macro;
     return Ok{};
   }
-  if (allow_plus && in.peek_punct('+')) return plus_bounds(in, ty, d);
+  if (allow_plus && t && t->is_punct('+')) {
+    ty.path = Path();
+    return plus_bounds(in, ty, d);
+  }
   ty.kind = Type::Kind::Path;
-  ty.path = move(*p);
   return Ok{};
 }
 
@@ -506,9 +528,8 @@ Status TypeParser::qualified_path(ParseStream& in, Type& ty, const Token* start,
   ty.qself = move(*q);
   if (in.peek_word("as")) {
     in.next_seen();
-    auto p = path(in, false, d + 1);
-    if (!p) return p.error();
-    ty.path = move(*p);
+    auto p = path(in, &ty.path, false, d + 1);
+    if (!p) return p;
   }
   auto gt = in.parse_punct('>');
   if (!gt) return gt.error();
@@ -617,7 +638,10 @@ Expected<Path> parse_expr_path(ParseStream& in) {
     if ((*t)->kind != Type::Kind::Path) return error_spanning((*t)->tokens, "expected path");
     return move((*t)->path);
   }
-  return p.path(in, true, in.depth());
+  Path path;
+  auto ok = p.path(in, &path, true, in.depth());
+  if (!ok) return ok.error();
+  return path;
 }
 
 Status parse_turbofish(ParseStream& in) {
