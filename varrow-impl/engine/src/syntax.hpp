@@ -93,6 +93,13 @@ class ParseStream {
   }
   // `chars` as consecutive punctuation, each joint to the next but the last.
   [[nodiscard]] bool peek_puncts(Str chars, std::size_t n = 0) const;
+  // peek_puncts("::", n): what a path asks after each of its segments.
+  [[nodiscard]] bool peek_path_sep(std::size_t n = 0) const {
+    const Token* t = peek_seen(n);
+    if (!t || !t->is_punct(':') || !t->joint()) return false;
+    const Token* u = peek_seen(n + 1);
+    return u && u->is_punct(':');
+  }
   [[nodiscard]] bool peek_word(Str w, std::size_t n = 0) const;  // any identifier with this text
   [[nodiscard]] bool peek_ident(std::size_t n = 0) const;                     // identifier, not a keyword, not `_`
   [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;                 // any identifier

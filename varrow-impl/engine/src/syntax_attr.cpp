@@ -78,7 +78,7 @@ Status parse_attribute(ParseStream& in, Attribute& a) {
   bool leading = false;
   std::size_t segments = 0;
   const Token* t = b.peek_seen();
-  if (t && t->is_punct(':') && b.peek_puncts("::")) {
+  if (t && t->is_punct(':') && b.peek_path_sep()) {
     leading = true;
     b.skip_puncts(2);
     t = b.peek_seen();
@@ -87,7 +87,7 @@ Status parse_attribute(ParseStream& in, Attribute& a) {
     b.next_seen();
     ++segments;
     t = b.peek_seen();
-    if (!t || !t->is_punct(':') || !b.peek_puncts("::")) break;
+    if (!t || !t->is_punct(':') || !b.peek_path_sep()) break;
     b.skip_puncts(2);
     t = b.peek_seen();
   }

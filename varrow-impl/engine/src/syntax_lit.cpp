@@ -37,9 +37,19 @@ bool is_keyword(Str s) {
     }
     return s;
   }();
+  // The lengths of the keywords of each first character, one bit each:
+  // most words are ruled out here.
+  struct Lengths {
+    std::uint16_t at[128];
+  };
+  static constexpr Lengths kLengths = [] {
+    Lengths l{};
+    for (Str k : kKeywords) l.at[static_cast<unsigned char>(k[0])] |= static_cast<std::uint16_t>(1u << k.size());
+    return l;
+  }();
   if (s.size() < 2 || s.size() > 8) return false;
   const auto c = static_cast<unsigned char>(s[0]);
-  if (c >= 128) return false;
+  if (c >= 128 || !(kLengths.at[c] >> s.size() & 1)) return false;
   // The first character matches in the bucket; the length and the second
   // character rule out nearly every other word before a memcmp.
   for (std::size_t i = kStart.at[c]; i < kStart.at[c + 1]; ++i) {

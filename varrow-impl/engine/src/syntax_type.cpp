@@ -301,7 +301,7 @@ Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_sty
   const Token* t = in.peek_seen();
   if (!t) return Ok{};
   if (t->is_punct(':')) {
-    if (in.peek_puncts("::") && in.peek_punct('<', 2)) {
+    if (in.peek_path_sep() && in.peek_punct('<', 2)) {
       in.skip_puncts(2);
       return angle_args(in, seg, d);
     }
@@ -334,7 +334,7 @@ Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32
   if (out) out->segments.reserve(count_segments(in));
   const Token* start = in.pos();
   const Token* id = in.peek_seen();
-  if (id && id->is_punct(':') && in.peek_puncts("::")) {
+  if (id && id->is_punct(':') && in.peek_path_sep()) {
     if (out) out->leading_colon = true;
     in.skip_puncts(2);
     id = in.peek_seen();
@@ -348,7 +348,7 @@ Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32
     auto a = segment_args(in, seg, expr_style, d);
     if (!a) return a;
     id = in.peek_seen();
-    if (id && id->is_punct(':') && in.peek_puncts("::") && in.peek_any_ident(2)) {
+    if (id && id->is_punct(':') && in.peek_path_sep() && in.peek_any_ident(2)) {
       in.skip_puncts(2);
       id = in.peek_seen();
       continue;
