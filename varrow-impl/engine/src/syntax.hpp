@@ -62,7 +62,9 @@ class ParseStream {
   }
   // `t` is an identifier spelt `w`.
   [[nodiscard]] bool is_word(const Token* t, Str w) const {
-    return t->is_ident() && t->text_size() == w.size() && text(t) == w;
+    if (!t->is_ident() || t->text_size() != w.size()) return false;
+    const Str s = text(t);
+    return s.empty() || (s[0] == w[0] && s == w);
   }
 
   [[nodiscard]] bool empty() const { return pos_ == end_; }
@@ -94,12 +96,7 @@ class ParseStream {
   // `chars` as consecutive punctuation, each joint to the next but the last.
   [[nodiscard]] bool peek_puncts(Str chars, std::size_t n = 0) const;
   // peek_puncts("::", n): what a path asks after each of its segments.
-  [[nodiscard]] bool peek_path_sep(std::size_t n = 0) const {
-    const Token* t = peek_seen(n);
-    if (!t || !t->is_punct(':') || !t->joint()) return false;
-    const Token* u = peek_seen(n + 1);
-    return u && u->is_punct(':');
-  }
+  [[nodiscard]] bool peek_path_sep(std::size_t n = 0) const;
   [[nodiscard]] bool peek_word(Str w, std::size_t n = 0) const;  // any identifier with this text
   [[nodiscard]] bool peek_ident(std::size_t n = 0) const;                     // identifier, not a keyword, not `_`
   [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;                 // any identifier
@@ -135,6 +132,14 @@ class ParseStream {
   // Enters the group of delimiter `d` (any delimiter when nullopt), returning
   // its contents as a stream; `group` receives the Open token.
   Expected<ParseStream> parse_group(Optional<Delimiter> d, const Token** group = nullptr);
+  // Consumes the group of delimiter `d` as parse_group does, returning its
+  // Open token, without an Expected to make; null, with nothing consumed,
+  // where parse_group fails (which then says why).
+  const Token* enter_group(Delimiter d);
+  // The contents of the group that opens at `open`, one nesting level in.
+  [[nodiscard]] ParseStream inside(const Token* open) const {
+    return nested(open + 1, open + open->skip(), close_span(open));
+  }
 
   [[nodiscard]] ParseStream fork() const { return *this; }
   void advance_to(const ParseStream& fork) { pos_ = fork.pos_; }

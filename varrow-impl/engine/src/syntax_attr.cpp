@@ -63,11 +63,10 @@ Status parse_attribute(ParseStream& in, Attribute& a) {
     a.inner = true;
     in.next_seen();
   }
-  const Token* group = nullptr;
-  auto body = in.parse_group(Delimiter::Bracket, &group);
-  if (!body) return body.error();
+  const Token* group = in.enter_group(Delimiter::Bracket);
+  if (!group) return in.parse_group(Delimiter::Bracket).error();
   a.tokens = in.since(start);
-  ParseStream b = *body;
+  ParseStream b = in.inside(group);
   // `#[$m]` with `$m:meta`: the whole content in an invisible group, read
   // as if written out.
   while (b.peek_group(Delimiter::None) && b.peek(1) == nullptr) {

@@ -79,9 +79,9 @@ Status parse_fields(ParseStream& in, Fields& out, TypeArena& types) {
   const Token* g = in.peek_seen();
   bool named = g->is_open(Delimiter::Brace);
   out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
-  auto body = in.parse_group(g->delim());
-  if (!body) return body.error();
-  ParseStream& b = *body;
+  const Token* group = in.enter_group(g->delim());
+  if (!group) return in.parse_group(g->delim()).error();
+  ParseStream b = in.inside(group);
   out.list.reserve(count_elements(b));
   while (!b.empty()) {
     auto f = parse_field(b, named, types, out.list.emplace_back());
@@ -162,9 +162,9 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
 
   if (item.kind == DeriveInput::Kind::Enum) {
     parse_where_clause(in, item.generics.where_clause);
-    auto body = in.parse_group(Delimiter::Brace);
-    if (!body) return body.error();
-    ParseStream& b = *body;
+    const Token* group = in.enter_group(Delimiter::Brace);
+    if (!group) return in.parse_group(Delimiter::Brace).error();
+    ParseStream b = in.inside(group);
     item.variants.reserve(count_elements(b));
     while (!b.empty()) {
       auto v = parse_variant(b, item.types, item.variants.emplace_back());

@@ -53,6 +53,17 @@ bool ParseStream::peek_puncts(Str chars, std::size_t n) const {
   return true;
 }
 
+bool ParseStream::peek_path_sep(std::size_t n) const {
+  const Token* p = peek(n);
+  if (!p) return false;
+  const Token* t = p->is_open(Delimiter::None) ? see_through(p) : p;
+  if (!t->is_punct(':') || !t->joint()) return false;
+  p += tree_size(*p);
+  if (p >= end_) return false;
+  const Token* u = p->is_open(Delimiter::None) ? see_through(p) : p;
+  return u->is_punct(':');
+}
+
 bool ParseStream::peek_word(Str w, std::size_t n) const {
   const Token* t = peek_seen(n);
   return t && is_word(t, w);
@@ -166,6 +177,13 @@ Expected<ParseStream> ParseStream::parse_group(Optional<Delimiter> d, const Toke
   next_seen();
   if (group) *group = t;
   return nested(t + 1, t + t->skip(), close_span(t));
+}
+
+const Token* ParseStream::enter_group(Delimiter d) {
+  const Token* t = peek_seen(0);
+  if (!t || !t->is_open(d) || depth_ + 1 > kMaxDepth) return nullptr;
+  next_seen();
+  return t;
 }
 
 Span ParseStream::span() const {

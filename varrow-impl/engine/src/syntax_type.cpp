@@ -107,24 +107,12 @@ void skip_angled(ParseStream& in, Stop stop) {
 
 std::size_t count_elements(const ParseStream& in) {
   std::size_t n = 0;
-  bool pending = false;  // tokens after the last comma
-  std::uint32_t depth = 0;
-  const Token* prev = nullptr;
+  const Token* last = nullptr;
   for (const Token* t = in.pos(); t < in.end(); t += tree_size(*t)) {
-    if (t->kind == Kind::Punct) {
-      if (t->ch == ',' && depth == 0) {
-        ++n;
-        pending = false;
-        prev = t;
-        continue;
-      }
-      if (t->ch == '<') ++depth;
-      else if (t->ch == '>' && depth > 0 && !gt_is_arrow(prev, t)) --depth;
-    }
-    pending = true;
-    prev = t;
+    n += t->is_punct(',');
+    last = t;
   }
-  return n + (pending ? 1 : 0);
+  return n + (last && !last->is_punct(',') ? 1 : 0);
 }
 
 namespace {
