@@ -45,6 +45,9 @@ Optional<std::uint64_t> lit_int_value(Str text);
 // than risking the compiler's stack.
 inline constexpr std::uint32_t kMaxDepth = 256;
 
+// An invisible group holding exactly one token tree is seen as that tree.
+const Token* see_through(const Token* p);
+
 class ParseStream {
  public:
   // `pool` holds the text of the tokens.
@@ -95,8 +98,9 @@ class ParseStream {
   }
   // `chars` as consecutive punctuation, each joint to the next but the last.
   [[nodiscard]] bool peek_puncts(Str chars, std::size_t n = 0) const;
-  // peek_puncts("::", n): what a path asks after each of its segments.
-  [[nodiscard]] bool peek_path_sep(std::size_t n = 0) const;
+  // peek_puncts("::"), what a path asks after each of its segments, and
+  // what it asks next: `after` receives peek_seen(2) when it holds.
+  [[nodiscard]] bool peek_path_sep(const Token** after = nullptr) const;
   [[nodiscard]] bool peek_word(Str w, std::size_t n = 0) const;  // any identifier with this text
   [[nodiscard]] bool peek_ident(std::size_t n = 0) const;                     // identifier, not a keyword, not `_`
   [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;                 // any identifier
@@ -111,11 +115,9 @@ class ParseStream {
   // Consumes what peek_seen(0) shows, i.e. the invisible groups around it too.
   const Token* next_seen() {
     const Token* t = pos_;
-    if (t < end_ && t->kind != Kind::Open) {
-      pos_ = t + 1;
-      return t;
-    }
-    return next_seen_group();
+    if (t >= end_) return nullptr;
+    pos_ = t + tree_size(*t);
+    return t->is_open(Delimiter::None) ? see_through(t) : t;
   }
   void skip_puncts(std::size_t n);
 
@@ -157,7 +159,6 @@ class ParseStream {
  private:
   [[nodiscard]] const Token* peek_far(std::size_t n) const;
   [[nodiscard]] const Token* peek_seen_far(std::size_t n) const;
-  const Token* next_seen_group();
 
   TextPool* pool_;
   const Token* pos_;

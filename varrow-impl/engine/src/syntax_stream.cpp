@@ -53,15 +53,20 @@ bool ParseStream::peek_puncts(Str chars, std::size_t n) const {
   return true;
 }
 
-bool ParseStream::peek_path_sep(std::size_t n) const {
-  const Token* p = peek(n);
-  if (!p) return false;
+bool ParseStream::peek_path_sep(const Token** after) const {
+  const Token* p = pos_;
+  if (p >= end_) return false;
   const Token* t = p->is_open(Delimiter::None) ? see_through(p) : p;
   if (!t->is_punct(':') || !t->joint()) return false;
   p += tree_size(*p);
   if (p >= end_) return false;
   const Token* u = p->is_open(Delimiter::None) ? see_through(p) : p;
-  return u->is_punct(':');
+  if (!u->is_punct(':')) return false;
+  if (after) {
+    p += tree_size(*p);
+    *after = p >= end_ ? nullptr : p->is_open(Delimiter::None) ? see_through(p) : p;
+  }
+  return true;
 }
 
 bool ParseStream::peek_word(Str w, std::size_t n) const {
@@ -119,12 +124,6 @@ const Token* ParseStream::next_tree() {
   if (pos_ >= end_) return nullptr;
   const Token* t = pos_;
   pos_ += tree_size(*t);
-  return t;
-}
-
-const Token* ParseStream::next_seen_group() {
-  const Token* t = peek_seen(0);
-  next_tree();
   return t;
 }
 

@@ -289,7 +289,8 @@ Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_sty
   const Token* t = in.peek_seen();
   if (!t) return Ok{};
   if (t->is_punct(':')) {
-    if (in.peek_path_sep() && in.peek_punct('<', 2)) {
+    const Token* after = nullptr;
+    if (in.peek_path_sep(&after) && after && after->is_punct('<')) {
       in.skip_puncts(2);
       return angle_args(in, seg, d);
     }
@@ -328,6 +329,7 @@ Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32
     id = in.peek_seen();
   }
   PathSegment unkept;
+  const Token* after = nullptr;
   while (true) {
     if (!id || !id->is_ident() || !is_segment_word(in.text(id))) return in.expected("identifier");
     // Filled in place: on an error the whole path is dropped.
@@ -336,9 +338,9 @@ Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32
     auto a = segment_args(in, seg, expr_style, d);
     if (!a) return a;
     id = in.peek_seen();
-    if (id && id->is_punct(':') && in.peek_path_sep() && in.peek_any_ident(2)) {
+    if (id && id->is_punct(':') && in.peek_path_sep(&after) && after && after->is_ident()) {
       in.skip_puncts(2);
-      id = in.peek_seen();
+      id = after;
       continue;
     }
     break;
