@@ -69,10 +69,8 @@ Status parse_attribute(ParseStream& in, Attribute& a) {
   ParseStream b = in.inside(group);
   // `#[$m]` with `$m:meta`: the whole content in an invisible group, read
   // as if written out.
-  while (b.peek_group(Delimiter::None) && b.peek(1) == nullptr) {
-    const Token* g = b.peek();
-    b = b.nested(g + 1, g + g->skip(), close_span(g));
-  }
+  for (const Token* g = b.peek(); g && g->is_open(Delimiter::None) && b.peek(1) == nullptr; g = b.peek())
+    b = b.inside(g);
   const Token* path_start = b.pos();
   bool leading = false;
   std::size_t segments = 0;
@@ -98,7 +96,7 @@ Status parse_attribute(ParseStream& in, Attribute& a) {
     a.form = Attribute::Form::Other;
   } else if (b.empty()) {
     a.form = Attribute::Form::Path;
-  } else if (b.peek_any_group() && !b.peek_group(Delimiter::None) && b.peek(1) == nullptr) {
+  } else if (b.peek()->is_open() && !b.peek()->is_open(Delimiter::None) && b.peek(1) == nullptr) {
     a.form = Attribute::Form::List;
     a.list = b.next_tree();
   } else if (b.peek_punct('=')) {

@@ -50,12 +50,14 @@ bool is_keyword(Str s) {
   if (s.size() < 2 || s.size() > 8) return false;
   const auto c = static_cast<unsigned char>(s[0]);
   if (c >= 128 || !(kLengths.at[c] >> s.size() & 1)) return false;
-  // The first character matches in the bucket; the length and the second
-  // character rule out nearly every other word before a memcmp.
+  // The first character matches in the bucket; the rest, of at most seven,
+  // is compared here rather than by a call.
   for (std::size_t i = kStart.at[c]; i < kStart.at[c + 1]; ++i) {
     const Str k = kKeywords[i];
-    if (k.size() == s.size() && k[1] == s[1] && std::memcmp(k.data() + 2, s.data() + 2, s.size() - 2) == 0)
-      return true;
+    if (k.size() != s.size()) continue;
+    std::size_t j = 1;
+    while (j < s.size() && k[j] == s[j]) ++j;
+    if (j == s.size()) return true;
   }
   return false;
 }
