@@ -24,9 +24,9 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
       return;
     }
   }
-  // A visibility is a word (`pub`, `crate`); anything else has none.
+  // A visibility is `pub` or `crate`; a word of another length has none.
   const Token* t = in.peek_seen();
-  if (!t || !t->is_ident()) {
+  if (!t || !t->is_ident() || (t->text_size() != 3 && t->text_size() != 5)) {
     vis = in.since(start);
     return;
   }

@@ -43,7 +43,7 @@ void* TypeArena::allocate() {
   if (!blocks_ || blocks_->used == blocks_->cap) {
     // Blocks grow from a few types to a few hundred, so a small item takes
     // one and a large one wastes at most the end of its last.
-    constexpr std::size_t kFirst = 8, kMost = 256;
+    constexpr std::size_t kFirst = 16, kMost = 256;
     const std::size_t cap = !blocks_ ? kFirst : blocks_->cap * 2 < kMost ? blocks_->cap * 2 : kMost;
     void* raw = std::malloc(Block::kHeader + cap * sizeof(Type));
     if (!raw) throw std::bad_alloc();
@@ -153,6 +153,7 @@ bool starts_special_type(Str w) {
 struct TypeParser {
   TypeArena* arena = nullptr;  // where the types go; the heap when null
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
+  Status shape(ParseStream& in, Type& t, const Token* raw, bool allow_plus, std::uint32_t d);
   // The shapes of a type, each filling `ty` from the tokens at `in`, whose
   // next token tree starts that shape.
   Status group(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d);
@@ -559,55 +560,56 @@ Status TypeParser::fn_or_bounds(ParseStream& in, Type& ty, bool allow_plus, std:
   return Ok{};
 }
 
+// Fills `t` with the type that starts at `raw`, the next tree.
+Status TypeParser::shape(ParseStream& in, Type& t, const Token* raw, bool allow_plus, std::uint32_t d) {
+  const Token* n = in.peek_seen();
+  if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) return group(in, t, allow_plus, d);
+  // Most types are paths: an identifier that starts no other kind of type
+  // goes there without the tests below.
+  if (n->is_ident() && !starts_special_type(in.text(n))) return path_or_macro(in, t, allow_plus, d);
+  if (n->is_open(Delimiter::Parenthesis)) return paren_or_tuple(in, t, allow_plus, d);
+  if (n->is_open(Delimiter::Bracket)) return slice_or_array(in, t, d);
+  if (n->is_punct('!')) {
+    in.next_seen();
+    t.kind = Type::Kind::Never;
+    return Ok{};
+  }
+  if (n->is_punct('*')) return pointer(in, t, d);
+  if (n->is_punct('&')) return reference(in, t, d);
+  if (n->is_punct('<')) return qualified_path(in, t, raw, d);
+  if (n->is_punct('?') || in.peek_lifetime()) {
+    auto b = bounds(in, allow_plus, d + 1);
+    t.kind = Type::Kind::TraitObject;
+    return b;
+  }
+  if (in.is_word(n, "_")) {
+    in.next_seen();
+    t.kind = Type::Kind::Infer;
+    return Ok{};
+  }
+  if ((in.is_word(n, "dyn") || in.is_word(n, "impl")) && !in.peek_puncts("::") &&
+      !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
+    in.next_seen();
+    auto b = bounds(in, allow_plus, d + 1);
+    t.kind = in.is_word(n, "dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
+    return b;
+  }
+  if (in.is_word(n, "fn") || in.is_word(n, "unsafe") || in.is_word(n, "extern") || in.is_word(n, "safe") ||
+      (in.is_word(n, "for") && in.peek_punct('<', 1))) {
+    return fn_or_bounds(in, t, allow_plus, d);
+  }
+  if (n->is_ident() || in.peek_puncts("::")) return path_or_macro(in, t, allow_plus, d);
+  return in.expected("type");
+}
+
 Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
-  const Token* start = in.pos();
   const Token* raw = in.peek();
   if (!raw) return in.expected("type");
   TypePtr ty = TypePtr::make(arena);
-  Type& t = *ty;
-  Status done = Ok{};
-  const Token* n = in.peek_seen();
-  if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) {
-    done = group(in, t, allow_plus, d);
-  } else if (n->is_ident() && !starts_special_type(in.text(n))) {
-    // Most types are paths: an identifier that starts no other kind of
-    // type goes there without the tests below.
-    done = path_or_macro(in, t, allow_plus, d);
-  } else if (n->is_open(Delimiter::Parenthesis)) {
-    done = paren_or_tuple(in, t, allow_plus, d);
-  } else if (n->is_open(Delimiter::Bracket)) {
-    done = slice_or_array(in, t, d);
-  } else if (n->is_punct('!')) {
-    in.next_seen();
-    t.kind = Type::Kind::Never;
-  } else if (n->is_punct('*')) {
-    done = pointer(in, t, d);
-  } else if (n->is_punct('&')) {
-    done = reference(in, t, d);
-  } else if (n->is_punct('<')) {
-    done = qualified_path(in, t, start, d);
-  } else if (n->is_punct('?') || in.peek_lifetime()) {
-    done = bounds(in, allow_plus, d + 1);
-    t.kind = Type::Kind::TraitObject;
-  } else if (in.is_word(n, "_")) {
-    in.next_seen();
-    t.kind = Type::Kind::Infer;
-  } else if ((in.is_word(n, "dyn") || in.is_word(n, "impl")) && !in.peek_puncts("::") &&
-             !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
-    in.next_seen();
-    done = bounds(in, allow_plus, d + 1);
-    t.kind = in.is_word(n, "dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
-  } else if (in.is_word(n, "fn") || in.is_word(n, "unsafe") || in.is_word(n, "extern") || in.is_word(n, "safe") ||
-             (in.is_word(n, "for") && in.peek_punct('<', 1))) {
-    done = fn_or_bounds(in, t, allow_plus, d);
-  } else if (n->is_ident() || in.peek_puncts("::")) {
-    done = path_or_macro(in, t, allow_plus, d);
-  } else {
-    return in.expected("type");
-  }
+  auto done = shape(in, *ty, raw, allow_plus, d);
   if (!done) return done.error();
-  t.tokens = in.since(start);
+  ty->tokens = in.since(raw);
   return ty;
 }
 
