@@ -63,11 +63,10 @@ class ParseStream {
     VARROW_CHECK(pool_ != nullptr);
     return pool_->text(*t);
   }
-  // `t` is an identifier spelt `w`.
+  // `t` is an identifier spelt `w`. Most words asked about differ in kind
+  // or length, which is told here; the text is compared out of line.
   [[nodiscard]] bool is_word(const Token* t, Str w) const {
-    if (!t->is_ident() || t->text_size() != w.size()) return false;
-    const Str s = text(t);
-    return s.empty() || (s[0] == w[0] && s == w);
+    return t->is_ident() && t->text_size() == w.size() && spelt(t, w);
   }
 
   [[nodiscard]] bool empty() const { return pos_ == end_; }
@@ -158,6 +157,7 @@ class ParseStream {
 
  private:
   [[nodiscard]] const Token* peek_far(std::size_t n) const;
+  [[nodiscard]] bool spelt(const Token* t, Str w) const;
   [[nodiscard]] const Token* peek_seen_far(std::size_t n) const;
 
   TextPool* pool_;

@@ -25,6 +25,11 @@ const Token* grouped_lifetime(const Token* p) {
 }
 
 
+bool ParseStream::spelt(const Token* t, Str w) const {
+  const Str s = text(t);
+  return s.empty() || (s[0] == w[0] && s == w);
+}
+
 const Token* ParseStream::peek_far(std::size_t n) const {
   const Token* p = pos_;
   for (std::size_t i = 0; i < n; ++i) {

@@ -336,10 +336,18 @@ Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32
     // Filled in place: on an error the whole path is dropped.
     PathSegment& seg = out ? out->segments.emplace_back() : unkept;
     seg.ident = in.next_seen();
-    auto a = segment_args(in, seg, expr_style, d);
-    if (!a) return a;
-    id = in.peek_seen();
-    if (id && id->is_punct(':') && in.peek_path_sep(&after) && after && after->is_ident()) {
+    // What follows, as segment_args reads it, with `::` tested once: its
+    // arguments `::<..>`, the next segment, or neither.
+    const Token* t = in.peek_seen();
+    bool sep = t && t->is_punct(':') && in.peek_path_sep(&after);
+    if ((sep && after && after->is_punct('<')) ||
+        (!sep && t && (t->is_punct('<') || t->is_open(Delimiter::Parenthesis)))) {
+      auto a = segment_args(in, seg, expr_style, d);
+      if (!a) return a;
+      t = in.peek_seen();
+      sep = t && t->is_punct(':') && in.peek_path_sep(&after);
+    }
+    if (sep && after && after->is_ident()) {
       in.skip_puncts(2);
       id = after;
       continue;
