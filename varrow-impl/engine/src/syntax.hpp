@@ -157,8 +157,8 @@ class ParseStream {
 
  private:
   [[nodiscard]] const Token* peek_far(std::size_t n) const;
-  [[nodiscard]] bool spelt(const Token* t, Str w) const;
   [[nodiscard]] const Token* peek_seen_far(std::size_t n) const;
+  [[nodiscard]] bool spelt(const Token* t, Str w) const;
 
   TextPool* pool_;
   const Token* pos_;

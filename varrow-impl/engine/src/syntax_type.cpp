@@ -153,6 +153,7 @@ bool starts_special_type(Str w) {
 struct TypeParser {
   TypeArena* arena = nullptr;  // where the types go; the heap when null
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
+  // Picks the shape of the type whose first tree is `raw`.
   Status shape(ParseStream& in, Type& t, const Token* raw, bool allow_plus, std::uint32_t d);
   // The shapes of a type, each filling `ty` from the tokens at `in`, whose
   // next token tree starts that shape.
@@ -378,12 +379,12 @@ Status TypeParser::bound(ParseStream& in, std::uint32_t d) {
     return Ok{};
   }
   // Modifiers: `?`, `~const`, `[const]`, `const`, `async`, `!`, `for<..>`.
-  while (const Token* t = in.peek_seen()) {
-    if (t->is_punct('?') || t->is_punct('!')) in.next_seen();
-    else if (t->is_punct('~') && in.peek_word("const", 1)) in.skip_puncts(2);
-    else if (t->is_open(Delimiter::Bracket)) in.next_seen();
-    else if (in.is_word(t, "const") || in.is_word(t, "async")) in.next_seen();
-    else if (in.is_word(t, "for") && in.peek_punct('<', 1)) {
+  while (const Token* m = in.peek_seen()) {
+    if (m->is_punct('?') || m->is_punct('!')) in.next_seen();
+    else if (m->is_punct('~') && in.peek_word("const", 1)) in.skip_puncts(2);
+    else if (m->is_open(Delimiter::Bracket)) in.next_seen();
+    else if (in.is_word(m, "const") || in.is_word(m, "async")) in.next_seen();
+    else if (in.is_word(m, "for") && in.peek_punct('<', 1)) {
       auto b = for_binder(in);
       if (!b) return b;
     } else break;
@@ -568,7 +569,6 @@ Status TypeParser::fn_or_bounds(ParseStream& in, Type& ty, bool allow_plus, std:
   return Ok{};
 }
 
-// Fills `t` with the type that starts at `raw`, the next tree.
 Status TypeParser::shape(ParseStream& in, Type& t, const Token* raw, bool allow_plus, std::uint32_t d) {
   const Token* n = in.peek_seen();
   if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) return group(in, t, allow_plus, d);
