@@ -50,6 +50,7 @@ constexpr std::string_view kAccepted[] = {
     "pub struct S(pub crate::Foo, crate::Bar);",
     "struct S<T>(Vec<T>,) where Vec<T>: Clone, Box<Vec<T>>: Send, T: A<B>;",
     "struct S(<u8 as X<Y>>::Z, Vec<Vec<Vec<Vec<Vec<Vec<Vec<u8>>>>>>>);",
+    "struct S(a::b::<c>::d<e>::f(g) -> h);",
     "#[x = c\"y\"] #[doc = r#\"a \"b\"\"#] struct S;",
     "struct S<T>(T) where T: for<'a> Foo<'a, Out = &'a u8> + ?Sized, for<'b> &'b T: Into<u8>;",
     "enum E { A = <u8 as Tr>::C, B = -1, C = { 1 + 2 }, D = if a < b { 1 } else { 2 }, F = x!(1, 2) }",
@@ -95,6 +96,11 @@ const Rejected kRejected[] = {
     {"struct S; struct T;", said(Msg::UnexpectedToken), "struct"},
     {"struct S", "unexpected end of input, expected `where`, `{`, `(`, or `;`", "<call site>"},
     {"enum E { A B }", "expected `,`", "B"},
+    // A path's `::` with no segment after it: at the end of the field, at a
+    // comma, and at the end of the input.
+    {"struct S(a::);", "expected `,`", ":"},
+    {"struct S(a::, b);", "expected `,`", ":"},
+    {"struct S(::);", "unexpected end of input, expected identifier", ")"},
 };
 
 TEST(Syntax, RejectsNonItems) {
