@@ -211,6 +211,9 @@ Optional<String> lit_str_value(Str t) {
     return out;
   }
   if (t[0] != '"') return nullopt;
+  // Most literals hold no escape and no `\r`: their value is their text.
+  const Str body(t.data() + 1, end - 2);
+  if (!std::memchr(body.data(), '\\', body.size()) && !std::memchr(body.data(), '\r', body.size())) return String(body);
   String out;
   out.reserve(end);  // the value is no longer than the literal
   // Characters that stand for themselves are copied a run at a time; the
@@ -279,6 +282,16 @@ Optional<String> lit_str_value(Str t) {
 
 String make_lit_str(Str value) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // The bytes that are copied as they are, told by one look: all but `"`,
+  // `\`, the controls and DEL, and 0xE2, which may start a direction mark.
+  struct Plain {
+    bool at[256];
+  };
+  static constexpr Plain kPlain = [] {
+    Plain p{};
+    for (unsigned u = 0; u < 256; ++u) p.at[u] = u != '"' && u != '\\' && u >= 0x20 && u != 0x7F && u != 0xE2;
+    return p;
+  }();
   String out;
   out.reserve(value.size() + 2);
   out += '"';
@@ -287,7 +300,9 @@ String make_lit_str(Str value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     const auto u = static_cast<unsigned char>(c);
-    if (u == 0xE2 && i + 2 < value.size()) {
+    if (kPlain.at[u]) continue;
+    if (u == 0xE2) {
+      if (i + 2 >= value.size()) continue;
       // The compiler rejects the characters that change the direction of
       // text (U+202A-U+202E, U+2066-U+2069) written raw in a literal, so
       // they go as escapes.
@@ -303,7 +318,6 @@ String make_lit_str(Str value) {
       i += 2;
       continue;
     }
-    if (c != '"' && c != '\\' && u >= 0x20 && u != 0x7F) continue;
     out.append(value.data() + run, i - run);
     run = i + 1;
     switch (c) {
