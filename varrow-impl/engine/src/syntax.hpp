@@ -45,9 +45,6 @@ Optional<std::uint64_t> lit_int_value(Str text);
 // than risking the compiler's stack.
 inline constexpr std::uint32_t kMaxDepth = 256;
 
-// An invisible group holding exactly one token tree is seen as that tree.
-const Token* see_through(const Token* p);
-
 class ParseStream {
  public:
   // `pool` holds the text of the tokens.
@@ -91,10 +88,7 @@ class ParseStream {
     return peek_seen_far(n);
   }
 
-  [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const {
-    const Token* t = peek_seen(n);
-    return t && t->is_punct(c);
-  }
+  [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
   // `chars` as consecutive punctuation, each joint to the next but the last.
   [[nodiscard]] bool peek_puncts(Str chars, std::size_t n = 0) const;
   // peek_puncts("::"), what a path asks after each of its segments, and
@@ -112,12 +106,7 @@ class ParseStream {
   // Consumes one token tree (a whole group); nullptr at the end.
   const Token* next_tree();
   // Consumes what peek_seen(0) shows, i.e. the invisible groups around it too.
-  const Token* next_seen() {
-    const Token* t = pos_;
-    if (t >= end_) return nullptr;
-    pos_ = t + tree_size(*t);
-    return t->is_open(Delimiter::None) ? see_through(t) : t;
-  }
+  const Token* next_seen();
   void skip_puncts(std::size_t n);
 
   Expected<const Token*> parse_punct(char c);

@@ -6,6 +6,8 @@
 
 namespace varrow {
 
+// An invisible group holding exactly one token tree is seen as that tree.
+const Token* see_through(const Token* p);
 // The identifier of a lifetime that a macro substituted as `$l:lifetime`: an
 // invisible group holding exactly `'` joint to an identifier.
 const Token* grouped_lifetime(const Token* p);

@@ -44,6 +44,11 @@ const Token* ParseStream::peek_seen_far(std::size_t n) const {
   return p && p->is_open(Delimiter::None) ? see_through(p) : p;
 }
 
+bool ParseStream::peek_punct(char c, std::size_t n) const {
+  const Token* t = peek_seen(n);
+  return t && t->is_punct(c);
+}
+
 bool ParseStream::peek_puncts(Str chars, std::size_t n) const {
   // One walk over the trees, each seen through its invisible groups.
   const Token* p = peek(n);
@@ -130,6 +135,13 @@ const Token* ParseStream::next_tree() {
   const Token* t = pos_;
   pos_ += tree_size(*t);
   return t;
+}
+
+const Token* ParseStream::next_seen() {
+  const Token* t = pos_;
+  if (t >= end_) return nullptr;
+  pos_ = t + tree_size(*t);
+  return t->is_open(Delimiter::None) ? see_through(t) : t;
 }
 
 void ParseStream::skip_puncts(std::size_t n) {
