@@ -37,19 +37,9 @@ bool is_keyword(Str s) {
     }
     return s;
   }();
-  // The lengths of the keywords of each first character, one bit each:
-  // most words are ruled out here.
-  struct Lengths {
-    std::uint16_t at[128];
-  };
-  static constexpr Lengths kLengths = [] {
-    Lengths l{};
-    for (Str k : kKeywords) l.at[static_cast<unsigned char>(k[0])] |= static_cast<std::uint16_t>(1u << k.size());
-    return l;
-  }();
   if (s.size() < 2 || s.size() > 8) return false;
   const auto c = static_cast<unsigned char>(s[0]);
-  if (c >= 128 || !(kLengths.at[c] >> s.size() & 1)) return false;
+  if (c >= 128) return false;
   // The first character matches in the bucket; the rest, of at most seven,
   // is compared here rather than by a call.
   for (std::size_t i = kStart.at[c]; i < kStart.at[c + 1]; ++i) {
@@ -282,16 +272,15 @@ Optional<String> lit_str_value(Str t) {
 
 String make_lit_str(Str value) {
   static constexpr char kHex[] = "0123456789abcdef";
-  // The bytes that are copied as they are, told by one look: all but `"`,
+  // '1' for each byte that is copied as it is, 64 to a line: all but `"`,
   // `\`, the controls and DEL, and 0xE2, which may start a direction mark.
-  struct Plain {
-    bool at[256];
-  };
-  static constexpr Plain kPlain = [] {
-    Plain p{};
-    for (unsigned u = 0; u < 256; ++u) p.at[u] = u != '"' && u != '\\' && u >= 0x20 && u != 0x7F && u != 0xE2;
-    return p;
-  }();
+  // Written out, as computing it would cost every build more than it saves.
+  static constexpr char kPlain[] =
+      "0000000000000000000000000000000011011111111111111111111111111111"
+      "1111111111111111111111111111011111111111111111111111111111111110"
+      "1111111111111111111111111111111111111111111111111111111111111111"
+      "1111111111111111111111111111111111011111111111111111111111111111";
+  static_assert(sizeof kPlain == 257);
   String out;
   out.reserve(value.size() + 2);
   out += '"';
@@ -300,7 +289,7 @@ String make_lit_str(Str value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     const auto u = static_cast<unsigned char>(c);
-    if (kPlain.at[u]) continue;
+    if (kPlain[u] == '1') continue;
     if (u == 0xE2) {
       if (i + 2 >= value.size()) continue;
       // The compiler rejects the characters that change the direction of

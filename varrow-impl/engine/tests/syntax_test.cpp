@@ -275,6 +275,20 @@ TEST(Syntax, Literals) {
     ASSERT_TRUE(back) << lit;
     EXPECT_EQ(str(*back), value) << lit;
   }
+  // Every byte between two letters: written as it is unless it is `"`, `\`,
+  // a control or DEL, and read back as it was. `\r` is kept where it ends
+  // no line.
+  for (int b = 0; b < 256; ++b) {
+    const std::string value = std::string("a") + static_cast<char>(b) + "z";
+    const std::string lit = str(make_lit_str(value));
+    const bool as_is = b >= 0x20 && b != '"' && b != '\\' && b != 0x7F;
+    EXPECT_EQ(lit == "\"" + value + "\"", as_is) << b;
+    auto back = lit_str_value(lit);
+    ASSERT_TRUE(back) << b;
+    EXPECT_EQ(str(*back), value) << b;
+  }
+  EXPECT_EQ(lit_str_value("\"a\rb\""), "a\rb");
+  EXPECT_EQ(lit_str_value("\"a\r\nb\""), "a\nb");
   EXPECT_EQ(lit_kind("1u8"), LitKind::Int);
   EXPECT_EQ(lit_kind("0x1f32"), LitKind::Int);
   EXPECT_EQ(lit_kind("1f32"), LitKind::Float);
