@@ -60,9 +60,10 @@ class ParseStream {
     VARROW_CHECK(pool_ != nullptr);
     return pool_->text(*t);
   }
-  // `t` is an identifier spelt `w`.
+  // `t` is an identifier spelt `w`. Most words asked about differ in kind
+  // or length, which is told here; the text is compared out of line.
   [[nodiscard]] bool is_word(const Token* t, Str w) const {
-    return t->is_ident() && t->text_size() == w.size() && text(t) == w;
+    return t->is_ident() && t->text_size() == w.size() && spelt(t, w);
   }
 
   [[nodiscard]] bool empty() const { return pos_ == end_; }
@@ -74,14 +75,25 @@ class ParseStream {
   [[nodiscard]] TokenRange since(const Token* start) const { return {start, pos_}; }
 
   // The n-th token tree ahead (0 = next), or nullptr past the end.
-  [[nodiscard]] const Token* peek(std::size_t n = 0) const;
+  [[nodiscard]] const Token* peek(std::size_t n = 0) const {
+    if (n == 0) return pos_ < end_ ? pos_ : nullptr;
+    return peek_far(n);
+  }
   // Like peek, but an invisible group holding exactly one token tree is seen
-  // as that tree (what a macro substitution of `$x:literal` produces).
-  [[nodiscard]] const Token* peek_seen(std::size_t n = 0) const;
+  // as that tree (what a macro substitution of `$x:literal` produces). The
+  // parser asks this of nearly every token, so the next tree outside an
+  // invisible group is answered here.
+  [[nodiscard]] const Token* peek_seen(std::size_t n = 0) const {
+    if (n == 0 && pos_ < end_ && !pos_->is_open(Delimiter::None)) return pos_;
+    return peek_seen_far(n);
+  }
 
   [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
   // `chars` as consecutive punctuation, each joint to the next but the last.
   [[nodiscard]] bool peek_puncts(Str chars, std::size_t n = 0) const;
+  // peek_puncts("::"), what a path asks after each of its segments, and
+  // what it asks next: `after` receives peek_seen(2) when it holds.
+  [[nodiscard]] bool peek_path_sep(const Token** after = nullptr) const;
   [[nodiscard]] bool peek_word(Str w, std::size_t n = 0) const;  // any identifier with this text
   [[nodiscard]] bool peek_ident(std::size_t n = 0) const;                     // identifier, not a keyword, not `_`
   [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;                 // any identifier
@@ -110,6 +122,14 @@ class ParseStream {
   // Enters the group of delimiter `d` (any delimiter when nullopt), returning
   // its contents as a stream; `group` receives the Open token.
   Expected<ParseStream> parse_group(Optional<Delimiter> d, const Token** group = nullptr);
+  // Consumes the group of delimiter `d` as parse_group does, returning its
+  // Open token, without an Expected to make; null, with nothing consumed,
+  // where parse_group fails (which then says why).
+  const Token* enter_group(Delimiter d);
+  // The contents of the group that opens at `open`, one nesting level in.
+  [[nodiscard]] ParseStream inside(const Token* open) const {
+    return nested(open + 1, open + open->skip(), close_span(open));
+  }
 
   [[nodiscard]] ParseStream fork() const { return *this; }
   void advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
@@ -125,6 +145,10 @@ class ParseStream {
   }
 
  private:
+  [[nodiscard]] const Token* peek_far(std::size_t n) const;
+  [[nodiscard]] const Token* peek_seen_far(std::size_t n) const;
+  [[nodiscard]] bool spelt(const Token* t, Str w) const;
+
   TextPool* pool_;
   const Token* pos_;
   const Token* end_;

@@ -40,8 +40,22 @@ Expected<ParseStream> Attribute::list_args() const {
 
 namespace {
 
-Expected<Attribute> parse_attribute(ParseStream& in) {
-  Attribute a;
+// How many attributes follow, written out (`#[..]`, `#![..]`): the room to
+// make for them. Ones that a macro substituted are not counted.
+std::size_t count_attrs(const ParseStream& in) {
+  std::size_t n = 0;
+  const Token* t = in.pos();
+  while (in.end() - t >= 2 && t->is_punct('#')) {
+    const Token* g = t + 1;
+    if (g->is_punct('!') && in.end() - g >= 2) ++g;
+    if (!g->is_open(Delimiter::Bracket)) break;
+    ++n;
+    t = g + g->skip() + 1;
+  }
+  return n;
+}
+
+Status parse_attribute(ParseStream& in, Attribute& a) {
   a.pool = in.pool();
   const Token* start = in.pos();
   in.next_seen();  // '#'
@@ -49,29 +63,30 @@ Expected<Attribute> parse_attribute(ParseStream& in) {
     a.inner = true;
     in.next_seen();
   }
-  const Token* group = nullptr;
-  auto body = in.parse_group(Delimiter::Bracket, &group);
-  if (!body) return body.error();
+  const Token* group = in.enter_group(Delimiter::Bracket);
+  if (!group) return in.parse_group(Delimiter::Bracket).error();
   a.tokens = in.since(start);
-  ParseStream b = *body;
+  ParseStream b = in.inside(group);
   // `#[$m]` with `$m:meta`: the whole content in an invisible group, read
   // as if written out.
-  while (b.peek_group(Delimiter::None) && b.peek(1) == nullptr) {
-    const Token* g = b.peek();
-    b = b.nested(g + 1, g + g->skip(), close_span(g));
-  }
+  for (const Token* g = b.peek(); g && g->is_open(Delimiter::None) && b.peek(1) == nullptr; g = b.peek())
+    b = b.inside(g);
   const Token* path_start = b.pos();
   bool leading = false;
   std::size_t segments = 0;
-  if (b.peek_puncts("::")) {
+  const Token* t = b.peek_seen();
+  if (t && t->is_punct(':') && b.peek_path_sep()) {
     leading = true;
     b.skip_puncts(2);
+    t = b.peek_seen();
   }
-  while (b.peek_any_ident()) {
+  while (t && t->is_ident()) {
     b.next_seen();
     ++segments;
-    if (!b.peek_puncts("::")) break;
+    t = b.peek_seen();
+    if (!t || !t->is_punct(':') || !b.peek_path_sep()) break;
     b.skip_puncts(2);
+    t = b.peek_seen();
   }
   a.path = b.since(path_start);
   // One tree: an identifier, or a `$p:path` group holding just one.
@@ -81,7 +96,7 @@ Expected<Attribute> parse_attribute(ParseStream& in) {
     a.form = Attribute::Form::Other;
   } else if (b.empty()) {
     a.form = Attribute::Form::Path;
-  } else if (b.peek_any_group() && !b.peek_group(Delimiter::None) && b.peek(1) == nullptr) {
+  } else if (b.peek()->is_open() && !b.peek()->is_open(Delimiter::None) && b.peek(1) == nullptr) {
     a.form = Attribute::Form::List;
     a.list = b.next_tree();
   } else if (b.peek_punct('=')) {
@@ -91,19 +106,29 @@ Expected<Attribute> parse_attribute(ParseStream& in) {
   } else {
     a.form = Attribute::Form::Other;
   }
-  return a;
+  return Ok{};
 }
 
 }  // namespace
 
-Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in) {
-  Vec<Attribute> attrs;
+Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out) {
   while (in.peek_punct('#') &&
          (in.peek_group(Delimiter::Bracket, 1) || (in.peek_punct('!', 1) && in.peek_group(Delimiter::Bracket, 2)))) {
-    auto a = parse_attribute(in);
-    if (!a) return a.error();
-    attrs.push_back(move(*a));
+    if (out.size() == out.capacity()) {
+      const std::size_t n = count_attrs(in);
+      out.reserve(out.size() + (n ? n : 1));
+    }
+    // Filled in place: on an error the whole node is dropped.
+    auto a = parse_attribute(in, out.emplace_back());
+    if (!a) return a;
   }
+  return Ok{};
+}
+
+Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in) {
+  Vec<Attribute> attrs;
+  auto ok = parse_outer_attrs(in, attrs);
+  if (!ok) return ok.error();
   return attrs;
 }
 

@@ -20,10 +20,13 @@ bool gt_is_arrow(const Token* prev, const Token* t);
 // angle-bracket depth 0. `<` and `>` count as brackets; `->` and `=>` do not.
 using Stop = bool (*)(const Token* t);
 void skip_angled(ParseStream& in, Stop stop);
-// About how many comma-separated elements the rest of `in` holds: the
-// commas outside angle brackets, as skip_angled counts them, but without
-// looking into invisible groups. It only sizes a list before it is parsed.
+// About how many comma-separated elements the rest of `in` holds, to size a
+// list before it is parsed: the commas outside groups, and one for what
+// follows the last. The commas inside angle brackets (`Map<K, V>`) count
+// too, which costs a little room and never leaves the list short.
 std::size_t count_elements(const ParseStream& in);
+// Outer attributes appended to `out`, which a node parses in place.
+Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out);
 // A type, as parse_type reads it, made in the item's `types`.
 Expected<TypePtr> parse_type_in(ParseStream& in, TypeArena& types);
 // `<...>` after an item's name, if any.

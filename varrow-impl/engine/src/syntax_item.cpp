@@ -24,7 +24,13 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
       return;
     }
   }
-  if (in.peek_word("pub")) {
+  // A visibility is `pub` or `crate`; a word of another length has none.
+  const Token* t = in.peek_seen();
+  if (!t || !t->is_ident() || (t->text_size() != 3 && t->text_size() != 5)) {
+    vis = in.since(start);
+    return;
+  }
+  if (in.is_word(t, "pub")) {
     in.next_seen();
     if (in.peek_group(Delimiter::Parenthesis)) {
       const Token* g = in.peek_seen();
@@ -35,26 +41,26 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
       if (inner != close && in.is_word(inner, "in")) restricted = true;
       if (restricted) in.next_seen();
     }
-  } else if (in.peek_word("crate") && !in.peek_puncts("::") && !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
+  } else if (in.is_word(t, "crate") && !in.peek_puncts("::") && !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
     in.next_seen();
   }
   vis = in.since(start);
 }
 
-Expected<Field> parse_field(ParseStream& in, bool named, TypeArena& types) {
-  Field f;
+// Fills `f` in place: on an error the whole item is dropped.
+Status parse_field(ParseStream& in, bool named, TypeArena& types, Field& f) {
   const Token* start = in.pos();
-  auto attrs = parse_outer_attrs(in);
-  if (!attrs) return attrs.error();
-  f.attrs = move(*attrs);
+  auto attrs = parse_outer_attrs(in, f.attrs);
+  if (!attrs) return attrs;
   parse_visibility(in, f.vis);
-  if (in.peek_word("unsafe") && !in.peek_puncts("::")) in.next_seen();
+  const Token* t = in.peek_seen();
+  if (t && in.is_word(t, "unsafe") && !in.peek_puncts("::")) in.next_seen();
   if (named) {
-    auto id = in.parse_any_ident();
-    if (!id) return id.error();
-    f.ident = *id;
-    auto colon = in.parse_punct(':');
-    if (!colon) return colon.error();
+    t = in.peek_seen();
+    if (!t || !t->is_ident()) return in.parse_any_ident().error();
+    f.ident = in.next_seen();
+    if (!in.peek_punct(':')) return in.parse_punct(':').error();
+    in.next_seen();
   }
   auto ty = parse_type_in(in, types);
   if (!ty) return ty.error();
@@ -66,40 +72,39 @@ Expected<Field> parse_field(ParseStream& in, bool named, TypeArena& types) {
     f.default_value = in.since(def);
   }
   f.tokens = in.since(start);
-  return f;
+  return Ok{};
 }
 
 Status parse_fields(ParseStream& in, Fields& out, TypeArena& types) {
   const Token* g = in.peek_seen();
   bool named = g->is_open(Delimiter::Brace);
   out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
-  auto body = in.parse_group(g->delim());
-  if (!body) return body.error();
-  ParseStream& b = *body;
+  const Token* group = in.enter_group(g->delim());
+  if (!group) return in.parse_group(g->delim()).error();
+  ParseStream b = in.inside(group);
   out.list.reserve(count_elements(b));
   while (!b.empty()) {
-    auto f = parse_field(b, named, types);
-    if (!f) return f.error();
-    out.list.push_back(move(*f));
+    auto f = parse_field(b, named, types, out.list.emplace_back());
+    if (!f) return f;
     if (b.empty()) break;
-    auto c = b.parse_punct(',');
-    if (!c) return c.error();
+    if (!b.peek_punct(',')) return b.parse_punct(',').error();
+    b.next_seen();
   }
   return Ok{};
 }
 
-Expected<Variant> parse_variant(ParseStream& in, TypeArena& types) {
-  Variant v;
+// Fills `v` in place: on an error the whole item is dropped.
+Status parse_variant(ParseStream& in, TypeArena& types, Variant& v) {
   const Token* start = in.pos();
-  auto attrs = parse_outer_attrs(in);
-  if (!attrs) return attrs.error();
-  v.attrs = move(*attrs);
+  auto attrs = parse_outer_attrs(in, v.attrs);
+  if (!attrs) return attrs;
   TokenRange vis;
   parse_visibility(in, vis);
-  auto id = in.parse_any_ident();
-  if (!id) return id.error();
-  v.ident = *id;
-  if (in.peek_group(Delimiter::Brace) || in.peek_group(Delimiter::Parenthesis)) {
+  const Token* t = in.peek_seen();
+  if (!t || !t->is_ident()) return in.parse_any_ident().error();
+  v.ident = in.next_seen();
+  t = in.peek_seen();
+  if (t && (t->is_open(Delimiter::Brace) || t->is_open(Delimiter::Parenthesis))) {
     auto f = parse_fields(in, v.fields, types);
     if (!f) return f.error();
   }
@@ -111,7 +116,7 @@ Expected<Variant> parse_variant(ParseStream& in, TypeArena& types) {
     if (v.discriminant.empty()) return in.expected("expression");
   }
   v.tokens = in.since(start);
-  return v;
+  return Ok{};
 }
 
 }  // namespace
@@ -136,9 +141,8 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
   DeriveInput item;
   item.pool = input.pool;
   item.tokens = input.range();
-  auto attrs = parse_outer_attrs(in);
+  auto attrs = parse_outer_attrs(in, item.attrs);
   if (!attrs) return attrs.error();
-  item.attrs = move(*attrs);
   parse_visibility(in, item.vis);
   if (in.peek_word("struct")) {
     item.kind = DeriveInput::Kind::Struct;
@@ -158,17 +162,16 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
 
   if (item.kind == DeriveInput::Kind::Enum) {
     parse_where_clause(in, item.generics.where_clause);
-    auto body = in.parse_group(Delimiter::Brace);
-    if (!body) return body.error();
-    ParseStream& b = *body;
+    const Token* group = in.enter_group(Delimiter::Brace);
+    if (!group) return in.parse_group(Delimiter::Brace).error();
+    ParseStream b = in.inside(group);
     item.variants.reserve(count_elements(b));
     while (!b.empty()) {
-      auto v = parse_variant(b, item.types);
+      auto v = parse_variant(b, item.types, item.variants.emplace_back());
       if (!v) return v.error();
-      item.variants.push_back(move(*v));
       if (b.empty()) break;
-      auto c = b.parse_punct(',');
-      if (!c) return c.error();
+      if (!b.peek_punct(',')) return b.parse_punct(',').error();
+      b.next_seen();
     }
     item.variants.shrink_to_fit();  // the list lives through the whole derive
   } else {

@@ -40,8 +40,15 @@ bool is_keyword(Str s) {
   if (s.size() < 2 || s.size() > 8) return false;
   const auto c = static_cast<unsigned char>(s[0]);
   if (c >= 128) return false;
-  for (std::size_t i = kStart.at[c]; i < kStart.at[c + 1]; ++i)
-    if (kKeywords[i] == s) return true;
+  // The first character matches in the bucket; the rest, of at most seven,
+  // is compared here rather than by a call.
+  for (std::size_t i = kStart.at[c]; i < kStart.at[c + 1]; ++i) {
+    const Str k = kKeywords[i];
+    if (k.size() != s.size()) continue;
+    std::size_t j = 1;
+    while (j < s.size() && k[j] == s[j]) ++j;
+    if (j == s.size()) return true;
+  }
   return false;
 }
 
@@ -194,6 +201,9 @@ Optional<String> lit_str_value(Str t) {
     return out;
   }
   if (t[0] != '"') return nullopt;
+  // Most literals hold no escape and no `\r`: their value is their text.
+  const Str body(t.data() + 1, end - 2);
+  if (!std::memchr(body.data(), '\\', body.size()) && !std::memchr(body.data(), '\r', body.size())) return String(body);
   String out;
   out.reserve(end);  // the value is no longer than the literal
   // Characters that stand for themselves are copied a run at a time; the
@@ -262,6 +272,15 @@ Optional<String> lit_str_value(Str t) {
 
 String make_lit_str(Str value) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // '1' for each byte that is copied as it is, 64 to a line: all but `"`,
+  // `\`, the controls and DEL, and 0xE2, which may start a direction mark.
+  // Written out, as computing it would cost every build more than it saves.
+  static constexpr char kPlain[] =
+      "0000000000000000000000000000000011011111111111111111111111111111"
+      "1111111111111111111111111111011111111111111111111111111111111110"
+      "1111111111111111111111111111111111111111111111111111111111111111"
+      "1111111111111111111111111111111111011111111111111111111111111111";
+  static_assert(sizeof kPlain == 257);
   String out;
   out.reserve(value.size() + 2);
   out += '"';
@@ -270,7 +289,9 @@ String make_lit_str(Str value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     const auto u = static_cast<unsigned char>(c);
-    if (u == 0xE2 && i + 2 < value.size()) {
+    if (kPlain[u] == '1') continue;
+    if (u == 0xE2) {
+      if (i + 2 >= value.size()) continue;
       // The compiler rejects the characters that change the direction of
       // text (U+202A-U+202E, U+2066-U+2069) written raw in a literal, so
       // they go as escapes.
@@ -286,7 +307,6 @@ String make_lit_str(Str value) {
       i += 2;
       continue;
     }
-    if (c != '"' && c != '\\' && u >= 0x20 && u != 0x7F) continue;
     out.append(value.data() + run, i - run);
     run = i + 1;
     switch (c) {

@@ -25,7 +25,12 @@ const Token* grouped_lifetime(const Token* p) {
 }
 
 
-const Token* ParseStream::peek(std::size_t n) const {
+bool ParseStream::spelt(const Token* t, Str w) const {
+  const Str s = text(t);
+  return s.empty() || (s[0] == w[0] && s == w);
+}
+
+const Token* ParseStream::peek_far(std::size_t n) const {
   const Token* p = pos_;
   for (std::size_t i = 0; i < n; ++i) {
     if (p >= end_) return nullptr;
@@ -34,7 +39,7 @@ const Token* ParseStream::peek(std::size_t n) const {
   return p < end_ ? p : nullptr;
 }
 
-const Token* ParseStream::peek_seen(std::size_t n) const {
+const Token* ParseStream::peek_seen_far(std::size_t n) const {
   const Token* p = peek(n);
   return p && p->is_open(Delimiter::None) ? see_through(p) : p;
 }
@@ -54,6 +59,22 @@ bool ParseStream::peek_puncts(Str chars, std::size_t n) const {
     if (i + 1 < chars.size() && !t->joint()) return false;
     p += tree_size(*p);
     if (p >= end_) p = nullptr;
+  }
+  return true;
+}
+
+bool ParseStream::peek_path_sep(const Token** after) const {
+  const Token* p = pos_;
+  if (p >= end_) return false;
+  const Token* t = p->is_open(Delimiter::None) ? see_through(p) : p;
+  if (!t->is_punct(':') || !t->joint()) return false;
+  p += tree_size(*p);
+  if (p >= end_) return false;
+  const Token* u = p->is_open(Delimiter::None) ? see_through(p) : p;
+  if (!u->is_punct(':')) return false;
+  if (after) {
+    p += tree_size(*p);
+    *after = p >= end_ ? nullptr : p->is_open(Delimiter::None) ? see_through(p) : p;
   }
   return true;
 }
@@ -117,9 +138,10 @@ const Token* ParseStream::next_tree() {
 }
 
 const Token* ParseStream::next_seen() {
-  const Token* t = peek_seen(0);
-  next_tree();
-  return t;
+  const Token* t = pos_;
+  if (t >= end_) return nullptr;
+  pos_ = t + tree_size(*t);
+  return t->is_open(Delimiter::None) ? see_through(t) : t;
 }
 
 void ParseStream::skip_puncts(std::size_t n) {
@@ -171,6 +193,13 @@ Expected<ParseStream> ParseStream::parse_group(Optional<Delimiter> d, const Toke
   next_seen();
   if (group) *group = t;
   return nested(t + 1, t + t->skip(), close_span(t));
+}
+
+const Token* ParseStream::enter_group(Delimiter d) {
+  const Token* t = peek_seen(0);
+  if (!t || !t->is_open(d) || depth_ + 1 > kMaxDepth) return nullptr;
+  next_seen();
+  return t;
 }
 
 Span ParseStream::span() const {

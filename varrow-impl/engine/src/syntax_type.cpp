@@ -43,7 +43,7 @@ void* TypeArena::allocate() {
   if (!blocks_ || blocks_->used == blocks_->cap) {
     // Blocks grow from a few types to a few hundred, so a small item takes
     // one and a large one wastes at most the end of its last.
-    constexpr std::size_t kFirst = 8, kMost = 256;
+    constexpr std::size_t kFirst = 16, kMost = 256;
     const std::size_t cap = !blocks_ ? kFirst : blocks_->cap * 2 < kMost ? blocks_->cap * 2 : kMost;
     void* raw = std::malloc(Block::kHeader + cap * sizeof(Type));
     if (!raw) throw std::bad_alloc();
@@ -107,24 +107,12 @@ void skip_angled(ParseStream& in, Stop stop) {
 
 std::size_t count_elements(const ParseStream& in) {
   std::size_t n = 0;
-  bool pending = false;  // tokens after the last comma
-  std::uint32_t depth = 0;
-  const Token* prev = nullptr;
+  const Token* last = nullptr;
   for (const Token* t = in.pos(); t < in.end(); t += tree_size(*t)) {
-    if (t->kind == Kind::Punct) {
-      if (t->ch == ',' && depth == 0) {
-        ++n;
-        pending = false;
-        prev = t;
-        continue;
-      }
-      if (t->ch == '<') ++depth;
-      else if (t->ch == '>' && depth > 0 && !gt_is_arrow(prev, t)) --depth;
-    }
-    pending = true;
-    prev = t;
+    n += t->is_punct(',');
+    last = t;
   }
-  return n + (pending ? 1 : 0);
+  return n + (last && !last->is_punct(',') ? 1 : 0);
 }
 
 namespace {
@@ -151,12 +139,13 @@ std::size_t count_segments(const ParseStream& in) {
 // The words with which a type other than a path may start (`_`, `dyn T`,
 // `impl T`, `fn()`, `unsafe fn()`, `extern "C" fn()`, `safe fn()`, `for<'a>`).
 bool starts_special_type(Str w) {
+  // By length, then first character: a path's words reach no memcmp.
   switch (w.size()) {
     case 1: return w[0] == '_';
-    case 2: return w == "fn";
-    case 3: return w == "dyn" || w == "for";
-    case 4: return w == "impl" || w == "safe";
-    case 6: return w == "unsafe" || w == "extern";
+    case 2: return w[0] == 'f' && w[1] == 'n';
+    case 3: return (w[0] == 'd' && w == "dyn") || (w[0] == 'f' && w == "for");
+    case 4: return (w[0] == 'i' && w == "impl") || (w[0] == 's' && w == "safe");
+    case 6: return (w[0] == 'u' && w == "unsafe") || (w[0] == 'e' && w == "extern");
     default: return false;
   }
 }
@@ -164,6 +153,8 @@ bool starts_special_type(Str w) {
 struct TypeParser {
   TypeArena* arena = nullptr;  // where the types go; the heap when null
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
+  // Picks the shape of the type whose first tree is `raw`.
+  Status shape(ParseStream& in, Type& t, const Token* raw, bool allow_plus, std::uint32_t d);
   // The shapes of a type, each filling `ty` from the tokens at `in`, whose
   // next token tree starts that shape.
   Status group(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d);
@@ -177,7 +168,9 @@ struct TypeParser {
   Status plus_bounds(ParseStream& in, Type& ty, std::uint32_t d);
   Status bounds(ParseStream& in, bool allow_plus, std::uint32_t d);
   Status bound(ParseStream& in, std::uint32_t d);
-  Expected<Path> path(ParseStream& in, bool expr_style, std::uint32_t d);
+  // `out` receives the path; a bound's path, which nothing reads, passes
+  // null and its segments are never stored.
+  Status path(ParseStream& in, Path* out, bool expr_style, std::uint32_t d);
   Status segment_args(ParseStream& in, PathSegment& seg, bool expr_style, std::uint32_t d);
   Status angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d);
   Status bare_fn(ParseStream& in, std::uint32_t d);
@@ -294,13 +287,23 @@ Status TypeParser::angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d
 }
 
 Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_style, std::uint32_t d) {
-  if (in.peek_puncts("::") && in.peek_punct('<', 2)) {
-    in.skip_puncts(2);
-    return angle_args(in, seg, d);
+  // Most segments have no arguments: one look at the next token settles it.
+  const Token* t = in.peek_seen();
+  if (!t) return Ok{};
+  if (t->is_punct(':')) {
+    const Token* after = nullptr;
+    if (in.peek_path_sep(&after) && after && after->is_punct('<')) {
+      in.skip_puncts(2);
+      return angle_args(in, seg, d);
+    }
+    return Ok{};
   }
   if (expr_style) return Ok{};
-  if (in.peek_punct('<') && !in.peek_puncts("<=") && !in.peek_puncts("<<=")) return angle_args(in, seg, d);
-  if (in.peek_group(Delimiter::Parenthesis)) {
+  if (t->is_punct('<')) {
+    if (!in.peek_puncts("<=") && !in.peek_puncts("<<=")) return angle_args(in, seg, d);
+    return Ok{};
+  }
+  if (t->is_open(Delimiter::Parenthesis)) {
     const Token* start = in.pos();
     seg.args = PathSegment::Args::Paren;
     in.next_seen();
@@ -311,47 +314,63 @@ Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_sty
   return Ok{};
 }
 
-Expected<Path> TypeParser::path(ParseStream& in, bool expr_style, std::uint32_t d) {
+// A word that may name a path segment: no keyword but the four that
+// name a module or type.
+bool is_segment_word(Str w) {
+  return !is_keyword(w) || w == "self" || w == "Self" || w == "super" || w == "crate";
+}
+
+Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
-  Path p;
-  p.segments.reserve(count_segments(in));
+  if (out) out->segments.reserve(count_segments(in));
   const Token* start = in.pos();
-  if (in.peek_puncts("::")) {
-    p.leading_colon = true;
+  const Token* id = in.peek_seen();
+  if (id && id->is_punct(':') && in.peek_path_sep()) {
+    if (out) out->leading_colon = true;
     in.skip_puncts(2);
+    id = in.peek_seen();
   }
+  PathSegment unkept;
+  const Token* after = nullptr;
   while (true) {
-    const Token* id = in.peek_seen();
-    const Str text = id && id->is_ident() ? in.text(id) : Str();
-    if (!id || !id->is_ident() ||
-        (is_keyword(text) && text != "self" && text != "Self" && text != "super" && text != "crate")) {
-      return in.expected("identifier");
-    }
-    PathSegment seg;
+    if (!id || !id->is_ident() || !is_segment_word(in.text(id))) return in.expected("identifier");
+    // Filled in place: on an error the whole path is dropped.
+    PathSegment& seg = out ? out->segments.emplace_back() : unkept;
     seg.ident = in.next_seen();
-    auto a = segment_args(in, seg, expr_style, d);
-    if (!a) return a.error();
-    p.segments.push_back(move(seg));
-    if (in.peek_puncts("::") && in.peek_any_ident(2)) {
+    // What follows, as segment_args reads it, with `::` tested once: its
+    // arguments `::<..>`, the next segment, or neither.
+    const Token* t = in.peek_seen();
+    bool sep = t && t->is_punct(':') && in.peek_path_sep(&after);
+    if ((sep && after && after->is_punct('<')) ||
+        (!sep && t && (t->is_punct('<') || t->is_open(Delimiter::Parenthesis)))) {
+      auto a = segment_args(in, seg, expr_style, d);
+      if (!a) return a;
+      t = in.peek_seen();
+      sep = t && t->is_punct(':') && in.peek_path_sep(&after);
+    }
+    if (sep && after && after->is_ident()) {
       in.skip_puncts(2);
+      id = after;
       continue;
     }
     break;
   }
-  p.tokens = in.since(start);
-  return p;
+  if (out) out->tokens = in.since(start);
+  return Ok{};
 }
 
 Status TypeParser::bound(ParseStream& in, std::uint32_t d) {
-  if (in.peek_lifetime()) {
+  const Token* t = in.peek_seen();
+  // A lifetime starts with `'`, or is an invisible group (`$l:lifetime`).
+  if (t && (t->is_punct('\'') || t->is_open(Delimiter::None)) && in.peek_lifetime()) {
     (void)in.parse_lifetime();
     return Ok{};
   }
-  if (in.peek_group(Delimiter::Parenthesis)) {
+  if (t && t->is_open(Delimiter::Parenthesis)) {
     in.next_seen();
     return Ok{};
   }
-  if (in.peek_word("use") && in.peek_punct('<', 1)) {
+  if (t && in.is_word(t, "use") && in.peek_punct('<', 1)) {
     in.next_seen();
     in.next_seen();
     skip_angled(in, [](const Token* t) { return t->is_punct('>'); });
@@ -360,19 +379,17 @@ Status TypeParser::bound(ParseStream& in, std::uint32_t d) {
     return Ok{};
   }
   // Modifiers: `?`, `~const`, `[const]`, `const`, `async`, `!`, `for<..>`.
-  while (true) {
-    if (in.peek_punct('?') || in.peek_punct('!')) in.next_seen();
-    else if (in.peek_punct('~') && in.peek_word("const", 1)) in.skip_puncts(2);
-    else if (in.peek_group(Delimiter::Bracket)) in.next_seen();
-    else if (in.peek_word("const") || in.peek_word("async")) in.next_seen();
-    else if (in.peek_word("for") && in.peek_punct('<', 1)) {
+  while (const Token* m = in.peek_seen()) {
+    if (m->is_punct('?') || m->is_punct('!')) in.next_seen();
+    else if (m->is_punct('~') && in.peek_word("const", 1)) in.skip_puncts(2);
+    else if (m->is_open(Delimiter::Bracket)) in.next_seen();
+    else if (in.is_word(m, "const") || in.is_word(m, "async")) in.next_seen();
+    else if (in.is_word(m, "for") && in.peek_punct('<', 1)) {
       auto b = for_binder(in);
       if (!b) return b;
     } else break;
   }
-  auto p = path(in, false, d + 1);
-  if (!p) return p.error();
-  return Ok{};
+  return path(in, nullptr, false, d + 1);
 }
 
 Status TypeParser::bounds(ParseStream& in, bool allow_plus, std::uint32_t d) {
@@ -416,17 +433,22 @@ Status TypeParser::group(ParseStream& in, Type& ty, bool allow_plus, std::uint32
 
 // A path, a macro call, or a bound list that starts with a path.
 Status TypeParser::path_or_macro(ParseStream& in, Type& ty, bool allow_plus, std::uint32_t d) {
-  auto p = path(in, false, d + 1);
-  if (!p) return p.error();
-  if (in.peek_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
+  auto p = path(in, &ty.path, false, d + 1);
+  if (!p) return p;
+  // Only a path type keeps its path.
+  const Token* t = in.peek_seen();
+  if (t && t->is_punct('!') && !in.peek_puncts("!=") && in.peek_any_group(1)) {
+    ty.path = Path();
     in.next_seen();
     in.next_tree();
     ty.kind = Type::Kind::Macro;
     return Ok{};
   }
-  if (allow_plus && in.peek_punct('+')) return plus_bounds(in, ty, d);
+  if (allow_plus && t && t->is_punct('+')) {
+    ty.path = Path();
+    return plus_bounds(in, ty, d);
+  }
   ty.kind = Type::Kind::Path;
-  ty.path = move(*p);
   return Ok{};
 }
 
@@ -506,9 +528,8 @@ Status TypeParser::qualified_path(ParseStream& in, Type& ty, const Token* start,
   ty.qself = move(*q);
   if (in.peek_word("as")) {
     in.next_seen();
-    auto p = path(in, false, d + 1);
-    if (!p) return p.error();
-    ty.path = move(*p);
+    auto p = path(in, &ty.path, false, d + 1);
+    if (!p) return p;
   }
   auto gt = in.parse_punct('>');
   if (!gt) return gt.error();
@@ -548,55 +569,55 @@ Status TypeParser::fn_or_bounds(ParseStream& in, Type& ty, bool allow_plus, std:
   return Ok{};
 }
 
+Status TypeParser::shape(ParseStream& in, Type& t, const Token* raw, bool allow_plus, std::uint32_t d) {
+  const Token* n = in.peek_seen();
+  if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) return group(in, t, allow_plus, d);
+  // Most types are paths: an identifier that starts no other kind of type
+  // goes there without the tests below.
+  if (n->is_ident() && !starts_special_type(in.text(n))) return path_or_macro(in, t, allow_plus, d);
+  if (n->is_open(Delimiter::Parenthesis)) return paren_or_tuple(in, t, allow_plus, d);
+  if (n->is_open(Delimiter::Bracket)) return slice_or_array(in, t, d);
+  if (n->is_punct('!')) {
+    in.next_seen();
+    t.kind = Type::Kind::Never;
+    return Ok{};
+  }
+  if (n->is_punct('*')) return pointer(in, t, d);
+  if (n->is_punct('&')) return reference(in, t, d);
+  if (n->is_punct('<')) return qualified_path(in, t, raw, d);
+  if (n->is_punct('?') || in.peek_lifetime()) {
+    auto b = bounds(in, allow_plus, d + 1);
+    t.kind = Type::Kind::TraitObject;
+    return b;
+  }
+  if (in.is_word(n, "_")) {
+    in.next_seen();
+    t.kind = Type::Kind::Infer;
+    return Ok{};
+  }
+  if ((in.is_word(n, "dyn") || in.is_word(n, "impl")) && !in.peek_puncts("::") &&
+      !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
+    in.next_seen();
+    auto b = bounds(in, allow_plus, d + 1);
+    t.kind = in.is_word(n, "dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
+    return b;
+  }
+  if (in.is_word(n, "fn") || in.is_word(n, "unsafe") || in.is_word(n, "extern") || in.is_word(n, "safe") ||
+      (in.is_word(n, "for") && in.peek_punct('<', 1))) {
+    return fn_or_bounds(in, t, allow_plus, d);
+  }
+  if (n->is_ident() || in.peek_puncts("::")) return path_or_macro(in, t, allow_plus, d);
+  return in.expected("type");
+}
+
 Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
-  const Token* start = in.pos();
   const Token* raw = in.peek();
   if (!raw) return in.expected("type");
   TypePtr ty = TypePtr::make(arena);
-  Type& t = *ty;
-  Status done = Ok{};
-  const Token* n = in.peek_seen();
-  if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) {
-    done = group(in, t, allow_plus, d);
-  } else if (n->is_ident() && !starts_special_type(in.text(n))) {
-    // Most types are paths: an identifier that starts no other kind of
-    // type goes there without the tests below.
-    done = path_or_macro(in, t, allow_plus, d);
-  } else if (n->is_open(Delimiter::Parenthesis)) {
-    done = paren_or_tuple(in, t, allow_plus, d);
-  } else if (n->is_open(Delimiter::Bracket)) {
-    done = slice_or_array(in, t, d);
-  } else if (n->is_punct('!')) {
-    in.next_seen();
-    t.kind = Type::Kind::Never;
-  } else if (n->is_punct('*')) {
-    done = pointer(in, t, d);
-  } else if (n->is_punct('&')) {
-    done = reference(in, t, d);
-  } else if (n->is_punct('<')) {
-    done = qualified_path(in, t, start, d);
-  } else if (n->is_punct('?') || in.peek_lifetime()) {
-    done = bounds(in, allow_plus, d + 1);
-    t.kind = Type::Kind::TraitObject;
-  } else if (in.is_word(n, "_")) {
-    in.next_seen();
-    t.kind = Type::Kind::Infer;
-  } else if ((in.is_word(n, "dyn") || in.is_word(n, "impl")) && !in.peek_puncts("::") &&
-             !(in.peek_seen(1) && in.peek_seen(1)->is_punct(':'))) {
-    in.next_seen();
-    done = bounds(in, allow_plus, d + 1);
-    t.kind = in.is_word(n, "dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
-  } else if (in.is_word(n, "fn") || in.is_word(n, "unsafe") || in.is_word(n, "extern") || in.is_word(n, "safe") ||
-             (in.is_word(n, "for") && in.peek_punct('<', 1))) {
-    done = fn_or_bounds(in, t, allow_plus, d);
-  } else if (n->is_ident() || in.peek_puncts("::")) {
-    done = path_or_macro(in, t, allow_plus, d);
-  } else {
-    return in.expected("type");
-  }
+  auto done = shape(in, *ty, raw, allow_plus, d);
   if (!done) return done.error();
-  t.tokens = in.since(start);
+  ty->tokens = in.since(raw);
   return ty;
 }
 
@@ -617,7 +638,10 @@ Expected<Path> parse_expr_path(ParseStream& in) {
     if ((*t)->kind != Type::Kind::Path) return error_spanning((*t)->tokens, "expected path");
     return move((*t)->path);
   }
-  return p.path(in, true, in.depth());
+  Path path;
+  auto ok = p.path(in, &path, true, in.depth());
+  if (!ok) return ok.error();
+  return path;
 }
 
 Status parse_turbofish(ParseStream& in) {

@@ -50,6 +50,7 @@ constexpr std::string_view kAccepted[] = {
     "pub struct S(pub crate::Foo, crate::Bar);",
     "struct S<T>(Vec<T>,) where Vec<T>: Clone, Box<Vec<T>>: Send, T: A<B>;",
     "struct S(<u8 as X<Y>>::Z, Vec<Vec<Vec<Vec<Vec<Vec<Vec<u8>>>>>>>);",
+    "struct S(a::b::<c>::d<e>::f(g) -> h);",
     "#[x = c\"y\"] #[doc = r#\"a \"b\"\"#] struct S;",
     "struct S<T>(T) where T: for<'a> Foo<'a, Out = &'a u8> + ?Sized, for<'b> &'b T: Into<u8>;",
     "enum E { A = <u8 as Tr>::C, B = -1, C = { 1 + 2 }, D = if a < b { 1 } else { 2 }, F = x!(1, 2) }",
@@ -95,6 +96,11 @@ const Rejected kRejected[] = {
     {"struct S; struct T;", said(Msg::UnexpectedToken), "struct"},
     {"struct S", "unexpected end of input, expected `where`, `{`, `(`, or `;`", "<call site>"},
     {"enum E { A B }", "expected `,`", "B"},
+    // A path's `::` with no segment after it: at the end of the field, at a
+    // comma, and at the end of the input.
+    {"struct S(a::);", "expected `,`", ":"},
+    {"struct S(a::, b);", "expected `,`", ":"},
+    {"struct S(::);", "unexpected end of input, expected identifier", ")"},
 };
 
 TEST(Syntax, RejectsNonItems) {
@@ -269,6 +275,20 @@ TEST(Syntax, Literals) {
     ASSERT_TRUE(back) << lit;
     EXPECT_EQ(str(*back), value) << lit;
   }
+  // Every byte between two letters: written as it is unless it is `"`, `\`,
+  // a control or DEL, and read back as it was. `\r` is kept where it ends
+  // no line.
+  for (int b = 0; b < 256; ++b) {
+    const std::string value = std::string("a") + static_cast<char>(b) + "z";
+    const std::string lit = str(make_lit_str(value));
+    const bool as_is = b >= 0x20 && b != '"' && b != '\\' && b != 0x7F;
+    EXPECT_EQ(lit == "\"" + value + "\"", as_is) << b;
+    auto back = lit_str_value(lit);
+    ASSERT_TRUE(back) << b;
+    EXPECT_EQ(str(*back), value) << b;
+  }
+  EXPECT_EQ(lit_str_value("\"a\rb\""), "a\rb");
+  EXPECT_EQ(lit_str_value("\"a\r\nb\""), "a\nb");
   EXPECT_EQ(lit_kind("1u8"), LitKind::Int);
   EXPECT_EQ(lit_kind("0x1f32"), LitKind::Int);
   EXPECT_EQ(lit_kind("1f32"), LitKind::Float);
