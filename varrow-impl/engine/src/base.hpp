@@ -362,12 +362,7 @@ template <class T>
 void Vec<T>::append(const T* b, const T* e) {
   const auto n = static_cast<std::size_t>(e - b);
   if constexpr (kBytes) {
-    // With room, even a run of this array itself is copied where it stands.
-    if (n <= cap_ - size_) {
-      if (n) std::memcpy(static_cast<void*>(data_ + size_), b, n * sizeof(T));
-    } else {
-      data_ = static_cast<T*>(base::append_bytes(data_, size_, &cap_, b, n, sizeof(T)));
-    }
+    data_ = static_cast<T*>(base::append_bytes(data_, size_, &cap_, b, n, sizeof(T)));
   } else {
     if (n == 0) return;
     if (size_ + n > cap_) {

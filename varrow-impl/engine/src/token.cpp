@@ -149,6 +149,14 @@ void TokenStream::fixed_ident(Str text, Span span) {
 
 void TokenStream::literal(Str source_text, Span span) { toks.push_back(make(Kind::Literal, source_text, span)); }
 
+void TokenStream::punct(char c, Spacing spacing, Span span) {
+  Token& t = toks.emplace_back();
+  t.kind = Kind::Punct;
+  t.ch = c;
+  t.flags = spacing == Spacing::Joint ? Token::kJoint : 0;
+  t.span = span;
+}
+
 void TokenStream::puncts(Str chars, Span span) {
   for (std::size_t i = 0; i < chars.size(); ++i)
     punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
@@ -157,6 +165,37 @@ void TokenStream::puncts(Str chars, Span span) {
 void TokenStream::lifetime(Str name, Span span) {
   punct('\'', Spacing::Joint, span);
   ident(name, span);
+}
+
+std::size_t TokenStream::open(Delimiter d, Span span, Span open_span, Span close_span) {
+  Token& t = toks.emplace_back();
+  t.kind = Kind::Open;
+  t.ch = static_cast<char>(d);
+  t.span = span;
+  t.flags = Token::kUnclosed;
+  t.w0 = close_span.id;  // until close()
+  t.w1 = open_span.id;
+  return toks.size() - 1;
+}
+
+void TokenStream::close(std::size_t handle) {
+  const auto skip = static_cast<std::uint32_t>(toks.size() - handle);
+  Token* const c = toks.extend(1);
+  Token& open = toks[handle];
+  *c = open;
+  c->kind = Kind::Close;
+  c->flags = 0;
+  c->w1 = open.w0;  // the close delimiter's span
+  c->w0 = skip;
+  open.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
+  open.w0 = skip;
+}
+
+void TokenStream::append(const TokenStream& s) {
+  if (s.empty()) return;
+  if (!pool) pool = s.pool;
+  VARROW_CHECK(s.pool == nullptr || s.pool == pool);
+  toks.append(s.toks.begin(), s.toks.end());
 }
 
 }  // namespace varrow

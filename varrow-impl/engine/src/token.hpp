@@ -257,13 +257,7 @@ class TokenStream {
   // An identifier whose text is fixed for the whole call, such as a string
   // literal: the text enters the pool once, however often it is written.
   void fixed_ident(Str text, Span span = kCallSite);
-  void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite) {
-    Token& t = toks.emplace_back();
-    t.kind = Kind::Punct;
-    t.ch = c;
-    t.flags = spacing == Spacing::Joint ? Token::kJoint : 0;
-    t.span = span;
-  }
+  void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
   // A run of punctuation such as "::" or "->": every character but the last
   // is joint.
   void puncts(Str chars, Span span = kCallSite);
@@ -278,39 +272,14 @@ class TokenStream {
   // Open token is kUnclosed and keeps the close delimiter's span where its
   // distance to the Close will be.
   std::size_t open(Delimiter d, Span span = kCallSite) { return open(d, span, span, span); }
-  std::size_t open(Delimiter d, Span span, Span open_span, Span close_span) {
-    Token& t = toks.emplace_back();
-    t.kind = Kind::Open;
-    t.ch = static_cast<char>(d);
-    t.span = span;
-    t.flags = Token::kUnclosed;
-    t.w0 = close_span.id;  // until close()
-    t.w1 = open_span.id;
-    return toks.size() - 1;
-  }
-  void close(std::size_t handle) {
-    const auto skip = static_cast<std::uint32_t>(toks.size() - handle);
-    Token* const c = toks.extend(1);
-    Token& open = toks[handle];
-    *c = open;
-    c->kind = Kind::Close;
-    c->flags = 0;
-    c->w1 = open.w0;  // the close delimiter's span
-    c->w0 = skip;
-    open.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
-    open.w0 = skip;
-  }
+  std::size_t open(Delimiter d, Span span, Span open_span, Span close_span);
+  void close(std::size_t handle);
 
   // Tokens of this stream's pool.
   void append(TokenRange r) { toks.append(r.begin, r.end); }
   // Tokens of `s`, which must share this stream's pool (a stream without a
   // pool takes that of `s`).
-  void append(const TokenStream& s) {
-    if (s.empty()) return;
-    if (!pool) pool = s.pool;
-    VARROW_CHECK(s.pool == nullptr || s.pool == pool);
-    toks.append(s.toks.begin(), s.toks.end());
-  }
+  void append(const TokenStream& s);
   // Appends one leaf token of this stream's pool (not an Open or Close).
   void push(const Token& leaf) { toks.push_back(leaf); }
 
