@@ -219,48 +219,32 @@ void walk_format(Str s, FmtHandler& h) {
 // ---------------------------------------------------------------------------
 // What the derive does with a format string
 
-FieldsByMember::FieldsByMember(std::size_t count) : count_(base::count32(count)) {
-  if (count > kFew) more_.reserve(count - kFew);
+FieldsByMember::FieldsByMember(std::size_t count) {
+  by_index_.resize(count, kNone);
+  bindings_.reserve(count);
 }
 
 void FieldsByMember::add(Str name, std::uint32_t index, Span binding) {
-  const std::uint32_t field = size_++;
-  if (field < kFew) few_[field] = Entry{name, index, binding};
-  else more_.push_back(Entry{name, index, binding});
-  if (size_ <= kFew) return;
-  // One field too many to search in order: every field so far is indexed.
-  const std::uint32_t from = size_ == kFew + 1 ? 0 : field;
-  if (from == 0) by_index_.resize(count_, kNone);
-  for (std::uint32_t f = from; f < size_; ++f) {
-    const Entry& e = entry(f);
-    if (!e.name.empty()) {
-      const std::uint32_t k = names_.add(e.name);
-      if (k == field_of_name_.size())
-        field_of_name_.push_back(f);
-      else
-        field_of_name_[k] = f;
-    } else if (e.index < by_index_.size()) {
-      by_index_[e.index] = f;
-    }
+  const auto field = static_cast<std::uint32_t>(bindings_.size());
+  bindings_.push_back(binding);
+  if (!name.empty()) {
+    const std::uint32_t k = names_.add(name);
+    if (k == field_of_name_.size())
+      field_of_name_.push_back(field);
+    else
+      field_of_name_[k] = field;
+  } else if (index < by_index_.size()) {
+    by_index_[index] = field;
   }
 }
 
 std::uint32_t FieldsByMember::named(Str name) const {
-  if (size_ > kFew) {
-    const std::uint32_t k = names_.find(name);
-    return k == kNone ? kNone : field_of_name_[k];
-  }
-  for (std::uint32_t f = size_; f-- > 0;)
-    if (!few_[f].name.empty() && few_[f].name == name) return f;
-  return kNone;
+  const std::uint32_t k = names_.find(name);
+  return k == kNone ? kNone : field_of_name_[k];
 }
 
 std::uint32_t FieldsByMember::positional(std::uint32_t index) const {
-  if (size_ > kFew) return index < by_index_.size() ? by_index_[index] : kNone;
-  if (index >= count_) return kNone;
-  for (std::uint32_t f = size_; f-- > 0;)
-    if (few_[f].name.empty() && few_[f].index == index) return f;
-  return kNone;
+  return index < by_index_.size() ? by_index_[index] : kNone;
 }
 
 namespace {

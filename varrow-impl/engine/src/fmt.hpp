@@ -82,9 +82,7 @@ void walk_format(Str value, FmtHandler& h);
 // What the derive does with a format string
 
 // How the fields of a struct or variant are found by the placeholders that
-// name them: by name (the last field of a name wins) or by index. A few
-// fields, the usual case, are searched in order from room of the object's
-// own; past that the names are hashed.
+// name them: by name (the last field of a name wins) or by index.
 class FieldsByMember {
  public:
   static constexpr std::uint32_t kNone = NameSet::npos;
@@ -96,30 +94,14 @@ class FieldsByMember {
   void add(Str name, std::uint32_t index, Span binding);
   [[nodiscard]] std::uint32_t named(Str name) const;
   [[nodiscard]] std::uint32_t positional(std::uint32_t index) const;
-  [[nodiscard]] Span binding(std::uint32_t field) const {
-    return field < kFew ? few_[field].binding : more_[field - kFew].binding;
-  }
-  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] Span binding(std::uint32_t field) const { return bindings_[field]; }
+  [[nodiscard]] std::size_t size() const { return bindings_.size(); }
 
  private:
-  static constexpr std::uint32_t kFew = 8;
-  struct Entry {
-    Str name;  // empty for a positional field
-    std::uint32_t index;
-    Span binding;
-  };
-  [[nodiscard]] const Entry& entry(std::uint32_t field) const {
-    return field < kFew ? few_[field] : more_[field - kFew];
-  }
-
-  Entry few_[kFew];
-  Vec<Entry> more_;  // the fields past the first kFew
-  std::uint32_t size_ = 0;
-  std::uint32_t count_;  // as announced: positional indices below it count
-  // Past kFew fields: the names hashed, and the positional fields by index.
   NameSet names_;
   Vec<std::uint32_t> field_of_name_;
   Vec<std::uint32_t> by_index_;
+  Vec<Span> bindings_;
 };
 
 // Fills in the record of `display` (see Display): how its `.name` and `.0`
