@@ -5,18 +5,13 @@
 namespace varrow {
 
 BindingName::BindingName(std::uint32_t index) {
-  text_[size_++] = '_';
+  text_[0] = '_';
   if (index < 10) {  // most fields are among the first ten
-    text_[size_++] = static_cast<char>('0' + index);
+    text_[1] = static_cast<char>('0' + index);
+    size_ = 2;
     return;
   }
-  char digits[10];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + index % 10);
-    index /= 10;
-  } while (index);
-  while (n) text_[size_++] = digits[--n];
+  size_ = static_cast<std::uint8_t>(put_decimal(text_ + 1, index) - text_);
 }
 
 Optional<Span> Attrs::span() const {

@@ -86,7 +86,7 @@ class BindingName {
   operator Str() const { return view(); }  // NOLINT: implicit, like a String's view
 
  private:
-  char text_[11];  // `_` and up to ten digits
+  char text_[21];  // `_` and the digits (put_decimal's room)
   std::uint8_t size_ = 0;
 };
 inline BindingName binding_name(std::uint32_t index) { return BindingName(index); }

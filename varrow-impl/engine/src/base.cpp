@@ -158,16 +158,20 @@ String cat(std::initializer_list<Str> pieces) {
   return out;
 }
 
-void append_decimal(String& out, std::uint64_t v) {
+char* put_decimal(char* out, std::uint64_t v) {
   char digits[20];
   std::size_t n = 0;
   do {
     digits[n++] = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v);
-  char* p = out.room(n);
-  for (std::size_t i = 0; i < n; ++i) p[i] = digits[n - 1 - i];
-  out.commit(n);
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
+void append_decimal(String& out, std::uint64_t v) {
+  char* const p = out.room(20);
+  out.commit(static_cast<std::size_t>(put_decimal(p, v) - p));
 }
 
 String decimal(std::uint64_t v) {

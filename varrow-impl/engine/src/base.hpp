@@ -524,6 +524,9 @@ class String {
 String operator+(Str a, Str b);
 // The pieces one after another.
 String cat(std::initializer_list<Str> pieces);
+// `v` in decimal written at `out`, which has room for 20 digits; returns
+// the end.
+char* put_decimal(char* out, std::uint64_t v);
 // `v` in decimal.
 void append_decimal(String& out, std::uint64_t v);
 String decimal(std::uint64_t v);

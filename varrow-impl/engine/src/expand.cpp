@@ -228,17 +228,7 @@ void binding_of(TokenStream& out, const Member& m) {
   } else if (m.index < countof(kFirst)) {
     out.fixed_ident(kFirst[m.index], m.span);
   } else {
-    char name[12] = {'_'};
-    std::size_t n = 1;
-    char digits[10];
-    std::size_t d = 0;
-    std::uint32_t v = m.index;
-    do {
-      digits[d++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v);
-    while (d) name[n++] = digits[--d];
-    out.ident(Str(name, n), m.span);
+    out.ident(BindingName(m.index), m.span);
   }
 }
 
