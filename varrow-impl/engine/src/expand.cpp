@@ -29,8 +29,12 @@ void derived_attrs(TokenStream& out) {
 // The tokens of the model: a member, a formatting trait, a display attribute
 
 void member_to_tokens(TokenStream& out, const Member& m) {
-  if (m.is_named()) out.ident(m.ident, m.span);
-  else out.literal(BindingName(m.index).view().substr(1), m.span);  // the binding name's digits
+  if (m.is_named()) {
+    out.ident(m.ident, m.span);
+  } else {
+    char digits[20];
+    out.literal(Str(digits, static_cast<std::size_t>(put_decimal(digits, m.index) - digits)), m.span);
+  }
 }
 
 void trait_to_tokens(Trait t, TokenStream& out) {

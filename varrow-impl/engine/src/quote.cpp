@@ -152,7 +152,8 @@ void Template::print_pieces() {
   if (!runs_) throw std::bad_alloc();
   runs = 0;
   TextPool pool;
-  VARROW_CHECK(pool.borrow(text_) == 0);  // the tokens' offsets are the pool's
+  const std::uint32_t base = pool.borrow(text_);
+  VARROW_CHECK(base == 0);  // the tokens' offsets are the pool's
   for (const std::uint32_t k : texts_) toks_[k].pool = pool.tag();
   // Room for every piece at once, so that the text stays where it is.
   printed_.reserve(bound);
