@@ -193,6 +193,15 @@ std::size_t hash_of(Str s) {
 
 }  // namespace
 
+Str NameSet::operator[](std::size_t i) const {
+  if (ends_.empty()) {
+    const std::uint32_t begin = i == 0 ? 0 : few_ends_[i - 1];
+    return {few_chars_ + begin, few_ends_[i] - begin};
+  }
+  const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+  return {chars_.data() + begin, ends_[i] - begin};
+}
+
 std::size_t NameSet::slot_of(Str name) const {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash_of(name) & mask;
@@ -206,6 +215,24 @@ std::uint32_t NameSet::find_in_order(Str name) const {
   return npos;
 }
 
+void NameSet::append(Str name) {
+  if (ends_.empty()) {
+    const std::uint32_t used = count_ == 0 ? 0 : few_ends_[count_ - 1];
+    if (count_ < kLinear && name.size() <= kFewBytes - used) {
+      if (!name.empty()) std::memcpy(few_chars_ + used, name.data(), name.size());
+      few_ends_[count_++] = static_cast<std::uint8_t>(used + name.size());
+      return;
+    }
+    // The room here is full: every name so far moves to the buffer.
+    chars_.append(Str(few_chars_, used));
+    ends_.reserve(count_ + 1);
+    for (std::uint32_t k = 0; k < count_; ++k) ends_.push_back(few_ends_[k]);
+  }
+  chars_.append(name);
+  ends_.push_back(static_cast<std::uint32_t>(chars_.size()));
+  ++count_;
+}
+
 void NameSet::grow() {
   Vec<std::uint32_t> old;
   old.swap(slots_);
@@ -217,17 +244,15 @@ std::uint32_t NameSet::add(Str name) {
   if (slots_.empty() && size() < kLinear) {
     const std::uint32_t k = find_in_order(name);
     if (k != npos) return k;
-    chars_.append(name);
-    ends_.push_back(static_cast<std::uint32_t>(chars_.size()));
-    return static_cast<std::uint32_t>(size() - 1);
+    append(name);
+    return count_ - 1;
   }
   // At most half full, so probes stay short and always reach an empty slot.
   if ((size() + 1) * 2 > slots_.size()) grow();
   const std::size_t i = slot_of(name);
   if (slots_[i] == 0) {
-    chars_.append(name);
-    ends_.push_back(static_cast<std::uint32_t>(chars_.size()));
-    slots_[i] = static_cast<std::uint32_t>(ends_.size());
+    append(name);
+    slots_[i] = count_;
   }
   return slots_[i] - 1;
 }

@@ -702,7 +702,8 @@ using Status = Expected<Ok>;
 // Each name gets the index it first arrived with. Lookups hash (open
 // addressing), so a set of n names costs O(n) to build however the names
 // are spread; a set of a few names is searched in order, with no table.
-// The names are copied into one buffer.
+// The names are copied: a few short ones, the usual case, into room of the
+// set's own, and all of them into one buffer past that.
 class NameSet {
  public:
   static constexpr std::uint32_t npos = UINT32_MAX;
@@ -718,13 +719,10 @@ class NameSet {
   [[nodiscard]] std::uint32_t find(Str name) const;
   [[nodiscard]] bool contains(Str name) const { return find(name) != npos; }
 
-  [[nodiscard]] std::size_t size() const { return ends_.size(); }
-  [[nodiscard]] bool empty() const { return ends_.empty(); }
+  [[nodiscard]] std::size_t size() const { return count_; }
+  [[nodiscard]] bool empty() const { return count_ == 0; }
   // The name of index `i`.
-  [[nodiscard]] Str operator[](std::size_t i) const {
-    const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
-    return {chars_.data() + begin, ends_[i] - begin};
-  }
+  [[nodiscard]] Str operator[](std::size_t i) const;
 
   // The names in order of arrival.
   class Iterator {
@@ -747,14 +745,22 @@ class NameSet {
  private:
   // Up to this many names no table is built.
   static constexpr std::size_t kLinear = 8;
+  // Room of the set's own for the names' bytes.
+  static constexpr std::size_t kFewBytes = 48;
 
   [[nodiscard]] std::size_t slot_of(Str name) const;
   [[nodiscard]] std::uint32_t find_in_order(Str name) const;
+  void append(Str name);
   void grow();
 
+  // Until the names outgrow the room here, ends_ is empty and they live in
+  // few_chars_, ending at few_ends_.
   String chars_;                // the names back to back
   Vec<std::uint32_t> ends_;     // where each name ends in chars_
   Vec<std::uint32_t> slots_;    // 0 is empty, k + 1 names index k
+  std::uint32_t count_ = 0;
+  std::uint8_t few_ends_[kLinear] = {};
+  char few_chars_[kFewBytes];
 };
 
 }  // namespace varrow

@@ -254,6 +254,33 @@ TEST(NameSet, KeepsFirstIndexAndOrderThroughGrowth) {
   EXPECT_EQ(set.add(set[3]), 3u);  // a name read from the set itself
 }
 
+// The first names live in room of the set's own until their count or their
+// bytes outgrow it; each keeps its index when they move to the buffer, and
+// a copied or moved set keeps them all.
+TEST(NameSet, OutgrowsItsOwnRoomByCountOrBytes) {
+  const std::vector<std::vector<std::string>> kShapes = {
+      {"a", "bb", "ccc"},
+      {std::string(48, 'x'), "y"},        // the room filled by one name
+      {std::string(47, 'x'), "yy", "z"},  // a byte too many for the second
+      {std::string(60, 'x'), "y"},        // a first name larger than the room
+      {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+  };
+  for (const auto& names : kShapes) {
+    NameSet set;
+    for (const std::string& n : names) EXPECT_TRUE(set.insert(n));
+    const NameSet copy = set;
+    const NameSet moved = std::move(set);
+    for (const NameSet* s : {&copy, &moved}) {
+      ASSERT_EQ(s->size(), names.size());
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(str((*s)[i]), names[i]);
+        EXPECT_EQ(s->find(names[i]), i);
+      }
+      EXPECT_FALSE(s->contains("w"));
+    }
+  }
+}
+
 TEST(Checks, AFailedCheckThrowsWithItsPlace) {
   const int line = __LINE__ + 2;
   try {
