@@ -219,32 +219,30 @@ void walk_format(Str s, FmtHandler& h) {
 // ---------------------------------------------------------------------------
 // What the derive does with a format string
 
-FieldsByMember::FieldsByMember(std::size_t count) {
-  by_index_.resize(count, kNone);
-  bindings_.reserve(count);
+FieldsByMember::FieldsByMember(std::size_t count) : count_(base::count32(count)) {
+  if (count > kFew) {
+    more_.resize(3 * count, kNone);
+  } else {
+    for (std::size_t i = 0; i < 3 * count; ++i) few_[i] = kNone;
+  }
 }
 
 void FieldsByMember::add(Str name, std::uint32_t index, Span binding) {
-  const auto field = static_cast<std::uint32_t>(bindings_.size());
-  bindings_.push_back(binding);
-  if (!name.empty()) {
-    const std::uint32_t k = names_.add(name);
-    if (k == field_of_name_.size())
-      field_of_name_.push_back(field);
-    else
-      field_of_name_[k] = field;
-  } else if (index < by_index_.size()) {
-    by_index_[index] = field;
-  }
+  VARROW_CHECK(size_ < count_);
+  std::uint32_t* const w = more_.empty() ? few_ : more_.data();
+  const std::uint32_t field = size_++;
+  w[field] = binding.id;
+  if (!name.empty()) w[2 * count_ + names_.add(name)] = field;
+  else if (index < count_) w[count_ + index] = field;
 }
 
 std::uint32_t FieldsByMember::named(Str name) const {
   const std::uint32_t k = names_.find(name);
-  return k == kNone ? kNone : field_of_name_[k];
+  return k == kNone ? kNone : words()[2 * count_ + k];
 }
 
 std::uint32_t FieldsByMember::positional(std::uint32_t index) const {
-  return index < by_index_.size() ? by_index_[index] : kNone;
+  return index < count_ ? words()[count_ + index] : kNone;
 }
 
 namespace {
@@ -275,12 +273,17 @@ void resolve_shorthands(Display& display, const FieldsByMember& fields, SpanTabl
 // one the string is malformed there.
 class FormatRecorder final : public FmtHandler {
  public:
-  FormatRecorder(const FieldsByMember& fields, SpanTable& spans, Span span, NameSet names)
-      : fields_(fields), spans_(spans), span_(span), names_(move(names)), field_count_(fields.size()) {
+  FormatRecorder(const FieldsByMember& fields, SpanTable& spans, Span span, Str value)
+      : fields_(fields), spans_(spans), span_(span), field_count_(fields.size()) {
     if (field_count_ > kFewFields) {
       more_bits_.resize(field_count_, 0);
       trait_bits_ = more_bits_.data();
     }
+    // Room for an argument at each `{`, which is one allocation of the size
+    // the record keeps unless the string escapes braces.
+    std::size_t opens = 0;
+    for (std::size_t at = value.find('{'); at != Str::npos; at = value.find('{', at + 1)) ++opens;
+    args_.reserve(opens);
   }
   FormatRecorder(const FormatRecorder&) = delete;
   FormatRecorder& operator=(const FormatRecorder&) = delete;
@@ -334,6 +337,9 @@ class FormatRecorder final : public FmtHandler {
     args_.push_back(a);
     return true;
   }
+
+  // The arguments the user named, passed already.
+  void names_passed(NameSet&& names) { names_ = move(names); }
 
   void on_malformed(std::size_t) override {
     malformed_ = true;
@@ -392,12 +398,11 @@ void record_format(Display& display, const FieldsByMember& fields, SpanTable& sp
   Optional<String> value = lit_str_value(lit_text);
   if (!value) return;
 
-  NameSet names;
-  {
+  FormatRecorder recorder(fields, spans, lit.span, *value);
+  if (!display.args.empty()) {
     ParseStream in = ParseStream::of(display.args);
-    names = move(explicit_named_args(in).named);
+    recorder.names_passed(move(explicit_named_args(in).named));
   }
-  FormatRecorder recorder(fields, spans, lit.span, move(names));
   walk_format(*value, recorder);
   recorder.finish(display, move(*value));
 }

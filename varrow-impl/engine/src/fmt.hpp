@@ -94,14 +94,21 @@ class FieldsByMember {
   void add(Str name, std::uint32_t index, Span binding);
   [[nodiscard]] std::uint32_t named(Str name) const;
   [[nodiscard]] std::uint32_t positional(std::uint32_t index) const;
-  [[nodiscard]] Span binding(std::uint32_t field) const { return bindings_[field]; }
-  [[nodiscard]] std::size_t size() const { return bindings_.size(); }
+  [[nodiscard]] Span binding(std::uint32_t field) const { return Span{words()[field]}; }
+  [[nodiscard]] std::size_t size() const { return size_; }
 
  private:
+  // The fields of most structs and variants have room here.
+  static constexpr std::size_t kFew = 8;
+  // Three runs of `count_` words: by field, its binding's span; by
+  // positional index, its field; by index in names_, its field.
+  [[nodiscard]] const std::uint32_t* words() const { return more_.empty() ? few_ : more_.data(); }
+
   NameSet names_;
-  Vec<std::uint32_t> field_of_name_;
-  Vec<std::uint32_t> by_index_;
-  Vec<Span> bindings_;
+  std::uint32_t count_;
+  std::uint32_t size_ = 0;
+  std::uint32_t few_[3 * kFew];
+  Vec<std::uint32_t> more_;
 };
 
 // Fills in the record of `display` (see Display): how its `.name` and `.0`
