@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < args.size(); ++i) require(same_token(pool, written_args.toks[i], args.toks[i]));
   }
   require(balanced(written_args));
-  if (pool.text(written) != pool.text(literal)) require(lit_str_value(pool.text(written)).has_value());
+  String unescaped;
+  if (pool.text(written) != pool.text(literal)) require(lit_str_value(pool.text(written), unescaped).has_value());
   if (written_args.size() == args.size()) require(!d.uses_as_display);
   for (std::size_t i = args.size(); i < written_args.size(); ++i)
     require(spans.location(written_args.toks[i].span) == literal.span);

@@ -48,7 +48,7 @@ struct Display {
   // The span each shorthand's binding takes, in the order of `shorthands`:
   // its own, or one resolving at its field's binding.
   Vec<Span> shorthand_spans;
-  String value;          // rewritten: the literal's value
+  Str value;             // rewritten: the literal's value, in the pool of `args`
   Vec<FmtArg> fmt_args;  // rewritten: in order
   // The format is a plain string literal and well-formed: it is written
   // anew from `value`, each of `fmt_args` renamed. Else it is written as it is.

@@ -55,7 +55,7 @@ ArgName::ArgName(const Display& d, const FmtArg& a) : binding_(a.positional ? a.
     view_ = binding_.view();
     return;
   }
-  view_ = d.value.view().substr(a.begin, a.end - a.begin);
+  view_ = d.value.substr(a.begin, a.end - a.begin);
   if (!view_.starts_with("r#")) return;
   raw_ = view_;
   raw_[1] = '_';
@@ -108,7 +108,7 @@ void format_args(TokenStream& out, const Display& d) {
     out.ident(name, span);
     out.punct('=', Spacing::Alone, span);
     // The whole value shares one span, so the compiler shows it as one.
-    out.ident(a.positional ? name : d.value.view().substr(a.begin, a.end - a.begin), a.value_span);
+    out.ident(a.positional ? name : d.value.substr(a.begin, a.end - a.begin), a.value_span);
     if (a.as_display) {
       out.punct('.', Spacing::Alone, a.value_span);
       out.fixed_ident("as_display", a.value_span);

@@ -348,7 +348,7 @@ class FormatRecorder final : public FmtHandler {
 
   // Fills in `display`: all of it when the string was well-formed, else
   // only whether formatting is needed.
-  void finish(Display& display, String value) {
+  void finish(Display& display, Str value) {
     display.needs_formatting = display.needs_formatting || needs_formatting_;
     if (malformed_) return;
     // The record lives as long as the call, once for each variant of an
@@ -363,7 +363,7 @@ class FormatRecorder final : public FmtHandler {
       for (unsigned k = 0; trait_bits_[i] >> k; ++k)
         if (trait_bits_[i] >> k & 1u) traits.push_back(FieldTrait{i, static_cast<Trait>(k)});
     display.rewritten = true;
-    display.value = move(value);  // sized to the literal already
+    display.value = value;
     if (args_.capacity() == args_.size()) display.fmt_args = move(args_);
     else display.fmt_args = Vec<FmtArg>(args_);
     display.uses_as_display = uses_as_display_;
@@ -394,9 +394,14 @@ void record_format(Display& display, const FieldsByMember& fields, SpanTable& sp
   const Token& lit = display.format;
   if (!lit.is_literal()) return;
   const Str lit_text = display.args.text(lit);
-  if (lit_kind(lit_text) != LitKind::Str || !lit_suffix(lit_text).empty()) return;
-  Optional<String> value = lit_str_value(lit_text);
+  if (lit_kind(lit_text) != LitKind::Str) return;
+  String unescaped;
+  Optional<Str> value = lit_str_value(lit_text, unescaped);
   if (!value) return;
+  // The record keeps the value where the call's text lives: the literal's
+  // own, or a copy in the pool.
+  if (value->data() == unescaped.data())
+    value = display.args.pool->get(display.args.pool->add(*value), static_cast<std::uint32_t>(value->size()));
 
   FormatRecorder recorder(fields, spans, lit.span, *value);
   if (!display.args.empty()) {
@@ -404,7 +409,7 @@ void record_format(Display& display, const FieldsByMember& fields, SpanTable& sp
     recorder.names_passed(move(explicit_named_args(in).named));
   }
   walk_format(*value, recorder);
-  recorder.finish(display, move(*value));
+  recorder.finish(display, *value);
 }
 
 }  // namespace varrow

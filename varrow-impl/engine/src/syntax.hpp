@@ -30,9 +30,10 @@ enum class LitKind : std::uint8_t { Str, ByteStr, CStr, Char, Byte, Int, Float, 
 LitKind lit_kind(Str text);
 // The suffix of a numeric or string literal ("u8" in `1u8`), or empty.
 Str lit_suffix(Str text);
-// The value of a string literal (cooked or raw, suffix ignored); nullopt when
-// the text is no valid string literal.
-Optional<String> lit_str_value(Str text);
+// The value of a string literal, cooked or raw; nullopt when the text is no
+// valid string literal or has a suffix. Most literals need nothing unescaped:
+// their value is then a part of `text`, else it is written to `scratch`.
+Optional<Str> lit_str_value(Str text, String& scratch);
 // Source text of a string literal whose value is `value`.
 String make_lit_str(Str value);
 // The value of an integer literal without sign, nullopt when it does not fit.

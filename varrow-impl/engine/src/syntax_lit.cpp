@@ -185,26 +185,29 @@ Str lit_suffix(Str t) {
   return t.substr(end);
 }
 
-Optional<String> lit_str_value(Str t) {
+Optional<Str> lit_str_value(Str t, String& scratch) {
   if (t.empty()) return nullopt;
   std::size_t end = string_end(t, 0);
-  if (end == Str::npos) return nullopt;
+  if (end != t.size()) return nullopt;  // none, or a suffix follows
   if (t[0] == 'r') {
     std::size_t hashes = 0;
     while (1 + hashes < t.size() && t[1 + hashes] == '#') ++hashes;
     std::size_t begin = 2 + hashes, stop = end - 1 - hashes;
     if (stop < begin) return nullopt;
-    String out;
-    out.reserve(stop - begin);
+    const Str body(t.data() + begin, stop - begin);
+    if (!std::memchr(body.data(), '\r', body.size())) return body;
+    scratch.clear();
+    scratch.reserve(body.size());
     for (std::size_t i = begin; i < stop; ++i)
-      if (!(t[i] == '\r' && i + 1 < stop && t[i + 1] == '\n')) out += t[i];
-    return out;
+      if (!(t[i] == '\r' && i + 1 < stop && t[i + 1] == '\n')) scratch += t[i];
+    return scratch.view();
   }
   if (t[0] != '"') return nullopt;
   // Most literals hold no escape and no `\r`: their value is their text.
   const Str body(t.data() + 1, end - 2);
-  if (!std::memchr(body.data(), '\\', body.size()) && !std::memchr(body.data(), '\r', body.size())) return String(body);
-  String out;
+  if (!std::memchr(body.data(), '\\', body.size()) && !std::memchr(body.data(), '\r', body.size())) return body;
+  String& out = scratch;
+  out.clear();
   out.reserve(end);  // the value is no longer than the literal
   // Characters that stand for themselves are copied a run at a time; the
   // run goes up to the next backslash or `\r` of `\r\n`.
@@ -267,7 +270,7 @@ Optional<String> lit_str_value(Str t) {
     run = i + 1;
   }
   out.append(t.data() + run, end - 1 - run);
-  return out;
+  return out.view();
 }
 
 String make_lit_str(Str value) {

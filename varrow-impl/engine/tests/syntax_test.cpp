@@ -255,10 +255,14 @@ TEST(Syntax, TypesOfAnItemStayWholeWhenItIsMoved) {
 }
 
 TEST(Syntax, Literals) {
-  EXPECT_EQ(lit_str_value("\"a\\n\\\"b\\u{e9}\\x41\""), "a\n\"b\xC3\xA9" "A");
-  EXPECT_EQ(lit_str_value("r#\"a\"b\"#"), "a\"b");
-  EXPECT_EQ(lit_str_value("\"line \\\n    next\""), "line next");
-  EXPECT_FALSE(lit_str_value("\"\\q\""));
+  String scratch;
+  EXPECT_EQ(lit_str_value("\"a\\n\\\"b\\u{e9}\\x41\"", scratch), "a\n\"b\xC3\xA9" "A");
+  EXPECT_EQ(lit_str_value("r#\"a\"b\"#", scratch), "a\"b");
+  EXPECT_EQ(lit_str_value("\"line \\\n    next\"", scratch), "line next");
+  EXPECT_FALSE(lit_str_value("\"\\q\"", scratch));
+  EXPECT_FALSE(lit_str_value("\"a\"x", scratch));  // a suffix
+  const Str plain = "r\"a\"";  // nothing to unescape: a part of the text
+  EXPECT_EQ(lit_str_value(plain, scratch)->data(), plain.data() + 2);
   EXPECT_EQ(make_lit_str("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
   // Direction controls are escaped, every other character is kept: a new
   // literal always lexes, and decodes to the value it was made from.
@@ -271,7 +275,7 @@ TEST(Syntax, Literals) {
     value += static_cast<char>(0x80 | (cp & 0x3F));
     const std::string lit = str(make_lit_str(value));
     EXPECT_EQ(lit.find('\xE2'), std::string::npos) << lit;
-    auto back = lit_str_value(lit);
+    auto back = lit_str_value(lit, scratch);
     ASSERT_TRUE(back) << lit;
     EXPECT_EQ(str(*back), value) << lit;
   }
@@ -283,12 +287,12 @@ TEST(Syntax, Literals) {
     const std::string lit = str(make_lit_str(value));
     const bool as_is = b >= 0x20 && b != '"' && b != '\\' && b != 0x7F;
     EXPECT_EQ(lit == "\"" + value + "\"", as_is) << b;
-    auto back = lit_str_value(lit);
+    auto back = lit_str_value(lit, scratch);
     ASSERT_TRUE(back) << b;
     EXPECT_EQ(str(*back), value) << b;
   }
-  EXPECT_EQ(lit_str_value("\"a\rb\""), "a\rb");
-  EXPECT_EQ(lit_str_value("\"a\r\nb\""), "a\nb");
+  EXPECT_EQ(lit_str_value("\"a\rb\"", scratch), "a\rb");
+  EXPECT_EQ(lit_str_value("\"a\r\nb\"", scratch), "a\nb");
   EXPECT_EQ(lit_kind("1u8"), LitKind::Int);
   EXPECT_EQ(lit_kind("0x1f32"), LitKind::Int);
   EXPECT_EQ(lit_kind("1f32"), LitKind::Float);

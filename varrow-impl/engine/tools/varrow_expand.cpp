@@ -94,7 +94,7 @@ void print_display(const std::string& owner, const Display& d, TextPool& pool) {
   std::string placeholders;
   for (const FmtArg& a : d.fmt_args) {
     placeholders += placeholders.empty() ? "" : "; ";
-    placeholders += "{" + str(d.value.view().substr(a.begin, a.end - a.begin)) + "} -> " + str(ArgName(d, a).view());
+    placeholders += "{" + str(d.value.substr(a.begin, a.end - a.begin)) + "} -> " + str(ArgName(d, a).view());
     if (a.field != FmtArg::kNoField)
       placeholders += " (field " + std::to_string(a.field) + ", " + kTraits[static_cast<std::size_t>(a.trait)] + ")";
     if (a.passed) placeholders += a.as_display ? ", passed with as_display" : ", passed";
