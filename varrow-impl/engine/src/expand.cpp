@@ -73,16 +73,30 @@ void format_literal(TokenStream& out, const Display& d) {
     return;
   }
   const Str value = d.value;
+  // Most literals hold no escape and rename no argument: they are written
+  // as they came, a new token on their own text. The text is the value
+  // between quotes only then: an escape, and a raw literal's `r`, make it
+  // longer.
+  bool as_written = d.format.w1 == value.size() + 2;
+  for (const FmtArg& a : d.fmt_args) as_written = as_written && !a.positional && !value.substr(a.begin).starts_with("r#");
+  if (as_written && lit_str_plain(value)) {
+    Token t = d.format;
+    t.flags = 0;
+    out.push(t);
+    return;
+  }
   String text;
-  text.reserve(value.size() + value.size() / 4);
+  text.reserve(value.size() + value.size() / 4 + 2);
+  text += '"';
   std::size_t from = 0;
   for (const FmtArg& a : d.fmt_args) {
-    text.append(value.substr(from, a.begin - from));
-    text.append(ArgName(d, a).view());
+    append_lit_str_body(text, value.substr(from, a.begin - from));
+    text.append(ArgName(d, a).view());  // an identifier: nothing to escape
     from = a.end;
   }
-  text.append(value.substr(from));
-  out.literal(make_lit_str(text), d.format.span);
+  append_lit_str_body(text, value.substr(from));
+  text += '"';
+  out.literal(text, d.format.span);
 }
 
 // The arguments after the literal: the user's, each shorthand's binding with

@@ -36,6 +36,10 @@ Str lit_suffix(Str text);
 Optional<Str> lit_str_value(Str text, String& scratch);
 // Source text of a string literal whose value is `value`.
 String make_lit_str(Str value);
+// What stands for `value` between the quotes of that text, appended to `out`.
+void append_lit_str_body(String& out, Str value);
+// Whether that is `value` itself: no byte of it is escaped.
+bool lit_str_plain(Str value);
 // The value of an integer literal without sign, nullopt when it does not fit.
 Optional<std::uint64_t> lit_int_value(Str text);
 

@@ -273,8 +273,20 @@ Optional<Str> lit_str_value(Str t, String& scratch) {
   return out.view();
 }
 
-String make_lit_str(Str value) {
-  static constexpr char kHex[] = "0123456789abcdef";
+namespace {
+
+// Whether the bytes at `i` are U+202A-U+202E or U+2066-U+2069, the
+// characters that change the direction of text, which the compiler rejects
+// written raw in a literal.
+bool is_bidi_at(Str value, std::size_t i) {
+  if (i + 2 >= value.size()) return false;
+  const auto b1 = static_cast<unsigned char>(value[i + 1]), b2 = static_cast<unsigned char>(value[i + 2]);
+  return (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+}
+
+// The first byte at or after `i` that a string literal writes as an escape,
+// or the size of `value`.
+std::size_t plain_until(Str value, std::size_t i) {
   // '1' for each byte that is copied as it is, 64 to a line: all but `"`,
   // `\`, the controls and DEL, and 0xE2, which may start a direction mark.
   // Written out, as computing it would cost every build more than it saves.
@@ -284,34 +296,35 @@ String make_lit_str(Str value) {
       "1111111111111111111111111111111111111111111111111111111111111111"
       "1111111111111111111111111111111111011111111111111111111111111111";
   static_assert(sizeof kPlain == 257);
-  String out;
-  out.reserve(value.size() + 2);
-  out += '"';
+  for (; i < value.size(); ++i) {
+    const auto u = static_cast<unsigned char>(value[i]);
+    if (kPlain[u] != '1' && (u != 0xE2 || is_bidi_at(value, i))) break;
+  }
+  return i;
+}
+
+}  // namespace
+
+bool lit_str_plain(Str value) { return plain_until(value, 0) == value.size(); }
+
+void append_lit_str_body(String& out, Str value) {
+  static constexpr char kHex[] = "0123456789abcdef";
   // Characters that need no escape are copied a run at a time.
   std::size_t run = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  for (std::size_t i = plain_until(value, 0); i < value.size(); i = plain_until(value, run)) {
+    out.append(value.data() + run, i - run);
     const char c = value[i];
     const auto u = static_cast<unsigned char>(c);
-    if (kPlain[u] == '1') continue;
-    if (u == 0xE2) {
-      if (i + 2 >= value.size()) continue;
-      // The compiler rejects the characters that change the direction of
-      // text (U+202A-U+202E, U+2066-U+2069) written raw in a literal, so
-      // they go as escapes.
+    run = i + 1;
+    if (u == 0xE2) {  // a direction mark: an escape of its code point
       const auto b1 = static_cast<unsigned char>(value[i + 1]), b2 = static_cast<unsigned char>(value[i + 2]);
-      const bool bidi = (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
-      if (!bidi) continue;
-      out.append(value.data() + run, i - run);
-      run = i + 3;
       const unsigned cp = 0x2000u | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
       out += "\\u{";
       for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
       out += '}';
-      i += 2;
+      run = i + 3;
       continue;
     }
-    out.append(value.data() + run, i - run);
-    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -327,6 +340,13 @@ String make_lit_str(Str value) {
     }
   }
   out.append(value.data() + run, value.size() - run);
+}
+
+String make_lit_str(Str value) {
+  String out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  append_lit_str_body(out, value);
   out += '"';
   return out;
 }

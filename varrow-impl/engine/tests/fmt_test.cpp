@@ -289,6 +289,9 @@ constexpr Shorthand kShorthand[] = {
     {R"(#[error(r#"{0} "q""#)] struct E(u8);)", R"("{_0} \"q\"")", ", _0 = _0.as_display()", true, true,
      "0 Display"},
     {R"(#[error("\u{7b}0}\n")] struct E(u8);)", R"("{_0}\n")", ", _0 = _0.as_display()", true, true, "0 Display"},
+    {R"(#[error(r"{a}")] struct E { a: u8 })", R"("{a}")", ", a = a.as_display()", true, true, "0 Display"},
+    {R"(#[error("{a}\"")] struct E { a: u8 })", R"("{a}\"")", ", a = a.as_display()", true, true, "0 Display"},
+    {"#[error(\"{a}\tb\")] struct E { a: u8 }", R"("{a}\tb")", ", a = a.as_display()", true, true, "0 Display"},
     // Malformed: everything stays as it was (only needs_formatting may change).
     {R"(#[error("{var")] struct E { var: u8 })", R"("{var")", "", true, false, ""},
     {R"(#[error("{a} {var")] struct E { a: u8, var: u8 })", R"("{a} {var")", "", true, false, ""},

@@ -275,6 +275,7 @@ TEST(Syntax, Literals) {
     value += static_cast<char>(0x80 | (cp & 0x3F));
     const std::string lit = str(make_lit_str(value));
     EXPECT_EQ(lit.find('\xE2'), std::string::npos) << lit;
+    EXPECT_FALSE(lit_str_plain(value)) << lit;
     auto back = lit_str_value(lit, scratch);
     ASSERT_TRUE(back) << lit;
     EXPECT_EQ(str(*back), value) << lit;
@@ -287,6 +288,7 @@ TEST(Syntax, Literals) {
     const std::string lit = str(make_lit_str(value));
     const bool as_is = b >= 0x20 && b != '"' && b != '\\' && b != 0x7F;
     EXPECT_EQ(lit == "\"" + value + "\"", as_is) << b;
+    EXPECT_EQ(lit_str_plain(value), as_is) << b;
     auto back = lit_str_value(lit, scratch);
     ASSERT_TRUE(back) << b;
     EXPECT_EQ(str(*back), value) << b;
