@@ -225,7 +225,7 @@ void TemplateWriter::end() {
   VARROW_CHECK(!next(&hole));
 }
 
-bool TemplateWriter::next(Str* hole) {
+inline bool TemplateWriter::next(Str* hole) {
   using Piece = Template::Piece;
   Vec<Token>& o = out_.toks;
   const Span span = span_;
