@@ -324,11 +324,18 @@ class RunWriter {
   std::size_t pending_;    // the first token not written
 };
 
-void RunWriter::run(std::size_t begin, std::size_t end, std::size_t bound) {
+inline void RunWriter::run(std::size_t begin, std::size_t end, std::size_t bound) {
   make_room(bound);
   std::uint8_t* const o = put_records(o_, pool_, toks_, pending_, begin);
   *o = 'S';
-  o_ = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{toks_ + begin, toks_ + end}));
+  if (end - begin == 1 && toks_[begin].kind == Kind::Text) {
+    // Most runs are one template piece, printed already.
+    const PrintedRun& r = toks_[begin].run();
+    std::memcpy(o + 5, r.text, r.size);
+    o_ = o + 5 + r.size;
+  } else {
+    o_ = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{toks_ + begin, toks_ + end}));
+  }
   Writer::put32(o + 1, static_cast<std::uint32_t>(o_ - o - 5));
   pending_ = end;
 }
@@ -388,6 +395,11 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
     // only make more room.
     if (p != last && p->span.id == 0 && (p->kind == Kind::Ident || p->kind == Kind::Punct)) [[likely]] {
       bound += 9 + p->w1;
+      continue;
+    }
+    // A template's piece, printed already: never a blocker, nor a group.
+    if (p != last && p->kind == Kind::Text) {
+      bound += record_bound(*p);
       continue;
     }
     const auto k = static_cast<std::size_t>(p - toks);
