@@ -225,9 +225,17 @@ TokenStream tokens_of(TextPool& pool, TokenRange r) {
 
 // `_0` for a positional member, the identifier for a named one; the
 // binding a pattern made by fields_pat gives the field.
-void binding_of(TokenStream& out, const Member& m) {
+void binding_of(TokenStream& out, const Field& f) {
   static constexpr Str kFirst[] = {"_0", "_1", "_2", "_3", "_4", "_5", "_6", "_7"};
-  if (m.is_named()) {
+  const Member& m = f.member;
+  if (m.is_named() && f.syntax && f.syntax->ident) {
+    // The name's own token, whose text the pool has: a new token at its
+    // span, like the one ident() would make.
+    Token t = *f.syntax->ident;
+    t.flags &= static_cast<std::uint8_t>(~Token::kVerbatim);
+    t.span = m.span;
+    out.push(t);
+  } else if (m.is_named()) {
     out.ident(m.ident, m.span);
   } else if (m.index < countof(kFirst)) {
     out.fixed_ident(kFirst[m.index], m.span);
@@ -255,7 +263,7 @@ void fields_pat(TokenStream& out, const Vec<Field>& fields) {
   std::size_t g = out.open(named || fields.empty() ? Delimiter::Brace : Delimiter::Parenthesis);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) out.punct(',');
-    binding_of(out, fields[i].member);
+    binding_of(out, fields[i]);
   }
   out.close(g);
 }
@@ -677,7 +685,7 @@ void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
     }
     TemplateWriter w(g.item.is_enum ? kDisplayArmEnum : kDisplayArmStruct, out);
     w.to("only_field");
-    if (g.item.is_enum) binding_of(out, a.transparent->member);
+    if (g.item.is_enum) binding_of(out, *a.transparent);
     else member_to_tokens(out, a.transparent->member);
     w.end();
   };
