@@ -324,11 +324,18 @@ class RunWriter {
   std::size_t pending_;    // the first token not written
 };
 
-void RunWriter::run(std::size_t begin, std::size_t end, std::size_t bound) {
+inline void RunWriter::run(std::size_t begin, std::size_t end, std::size_t bound) {
   make_room(bound);
   std::uint8_t* const o = put_records(o_, pool_, toks_, pending_, begin);
   *o = 'S';
-  o_ = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{toks_ + begin, toks_ + end}));
+  if (end - begin == 1 && toks_[begin].kind == Kind::Text) {
+    // Most runs are one template piece, printed already.
+    const PrintedRun& r = toks_[begin].run();
+    std::memcpy(o + 5, r.text, r.size);
+    o_ = o + 5 + r.size;
+  } else {
+    o_ = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{toks_ + begin, toks_ + end}));
+  }
   Writer::put32(o + 1, static_cast<std::uint32_t>(o_ - o - 5));
   pending_ = end;
 }
@@ -369,11 +376,14 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
   }
   if (from >= stop) return stop;
   RunWriter out(w, pool, toks, from);
-  // Of the groups the walk is in, `opens` holds the Opens of those that
-  // held no blocker so far, innermost last; the groups around them hold one
-  // (or were opened before `from`). The sequence of trees in the innermost
-  // of those starts at `known`.
+  // Of the groups the walk is in, open[0, open_count) holds the Opens of
+  // those that held no blocker so far, innermost last; the groups around
+  // them hold one (or were opened before `from`). The sequence of trees in
+  // the innermost of those starts at `known`. `opens` gives it room for an
+  // Open of every token, so that a push is a store.
   opens.clear();
+  std::uint32_t* const open = opens.extend(stop - from);
+  std::size_t open_count = 0;
   std::size_t known = from;
   // The most room the records of the tokens walked over could take.
   std::size_t bound = 0;
@@ -387,20 +397,33 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
       bound += 9 + p->w1;
       continue;
     }
+    // A template's piece, printed already: never a blocker, nor a group.
+    if (p != last && p->kind == Kind::Text) {
+      bound += record_bound(*p);
+      continue;
+    }
     const auto k = static_cast<std::size_t>(p - toks);
+    // A leaf with a span of its own blocks; most come right after another
+    // blocker, with no sequence before them to end.
+    if (p != last && p->span.id != 0 && known == k && open_count == 0 &&
+        (p->kind == Kind::Ident || p->kind == Kind::Punct || p->kind == Kind::Literal)) {
+      bound += 9 + p->w1;
+      known = k + 1;
+      continue;
+    }
     if (p != last) {
       const Token& t = *p;
       bound += record_bound(t);
       if (!blocks_run(pool, t)) {
         if (t.kind == Kind::Open) {
-          opens.push_back(static_cast<std::uint32_t>(k));
+          open[open_count++] = static_cast<std::uint32_t>(k);
           continue;
         }
         // A group that held no blocker is a whole tree of the one around
         // it; the Close of one that holds a blocker ends the sequence in it.
         if (t.kind != Kind::Close) continue;
-        if (!opens.empty()) {
-          opens.pop_back();
+        if (open_count != 0) {
+          --open_count;
           continue;
         }
       }
@@ -409,14 +432,14 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
     // groups around it that held no blocker until now hold one, and the
     // sequences before and inside them end. Most blockers come right after
     // another, with nothing to decide.
-    if (known != k || !opens.empty()) {
+    if (known != k || open_count != 0) {
       std::size_t at = known;
-      for (const std::uint32_t open : opens) {
-        out.trees(at, open, bound);
-        at = open + 1;
+      for (std::size_t i = 0; i < open_count; ++i) {
+        out.trees(at, open[i], bound);
+        at = open[i] + 1;
       }
       out.trees(at, k, bound);
-      opens.clear();
+      open_count = 0;
     }
     if (p == last) break;
     known = k + 1;

@@ -239,9 +239,17 @@ TokenStream tokens_of(TextPool& pool, TokenRange r) {
 
 // `_0` for a positional member, the identifier for a named one; the
 // binding a pattern made by fields_pat gives the field.
-void binding_of(TokenStream& out, const Member& m) {
+void binding_of(TokenStream& out, const Field& f) {
   static constexpr Str kFirst[] = {"_0", "_1", "_2", "_3", "_4", "_5", "_6", "_7"};
-  if (m.is_named()) {
+  const Member& m = f.member;
+  if (m.is_named() && f.syntax && f.syntax->ident) {
+    // The name's own token, whose text the pool has: a new token at its
+    // span, like the one ident() would make.
+    Token t = *f.syntax->ident;
+    t.flags &= static_cast<std::uint8_t>(~Token::kVerbatim);
+    t.span = m.span;
+    out.push(t);
+  } else if (m.is_named()) {
     out.ident(m.ident, m.span);
   } else if (m.index < countof(kFirst)) {
     out.fixed_ident(kFirst[m.index], m.span);
@@ -269,34 +277,25 @@ void fields_pat(TokenStream& out, const Vec<Field>& fields) {
   std::size_t g = out.open(named || fields.empty() ? Delimiter::Brace : Delimiter::Parenthesis);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) out.punct(',');
-    binding_of(out, fields[i].member);
+    binding_of(out, fields[i]);
   }
   out.close(g);
 }
 
-const Template kUseAsDisplay("use varrow::__private::AsDisplay as _;");
-
-void use_as_display(TokenStream& out, bool uses) {
-  if (uses) {
-    kUseAsDisplay.emit(out);
-  }
-}
-
-const Template kFromSome("::core::option::Option::Some(source)");
-const Template kFromPlain("source");
 const Template kFromBacktraceSome(
     "#backtrace: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),");
 const Template kFromBacktraceFrom(
     "#backtrace: ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
-const Template kFromInit("{ #from_member: #some_source, #backtrace_init }");
+// One for each way the source goes in, so that `: source,` is one printed
+// piece rather than three tokens.
+const Template kFromInit("{ #from_member: source, #backtrace_init }");
+const Template kFromInitSome("{ #from_member: ::core::option::Option::Some(source), #backtrace_init }");
 
 void from_initializer(TokenStream& out, const Field& from_field, const Field* backtrace_field) {
   const TextPool& pool = *out.pool;
-  TemplateWriter w(kFromInit, out);
+  TemplateWriter w(type_is_option(pool, *from_field.ty) ? kFromInitSome : kFromInit, out);
   w.to("from_member");
   member_to_tokens(out, from_field.member);
-  w.to("some_source");
-  (type_is_option(pool, *from_field.ty) ? kFromSome : kFromPlain).emit(out);
   w.to("backtrace_init");
   if (backtrace_field) {
     TemplateWriter b(type_is_option(pool, *backtrace_field->ty) ? kFromBacktraceSome : kFromBacktraceFrom, out);
@@ -363,7 +362,9 @@ struct Gen {
   SpanTable& spans;
   SplitGenerics split;
   TokenStream ty;
-  TokenStream request;  // the provide method's parameter
+  // The provide method's parameter, for the templates that give their
+  // tokens a span; the others write `request` as text.
+  TokenStream request;
   TokenSink* sink;
 
   Gen(const Valid& v, SpanTable& s, TokenSink* to)
@@ -376,11 +377,15 @@ struct Gen {
   Span own(Span at) const { return spans.resolved_at(at, kCallSite); }
 };
 
-// `Type::Variant`, the path of an enum arm's pattern.
+// `Type::Variant`, the path of an enum arm's pattern. One starts every arm
+// of every method, so its four tokens are written at once.
 void variant_path(TokenStream& out, const Gen& g, const Arm& a) {
-  out.append(g.ty);
-  out.puncts("::");
-  out.push(*a.ident);
+  Token* const t = out.toks.extend(4);
+  t[0] = g.item.ident;
+  t[1] = t[2] = Token{};  // `::` at the call site
+  t[1].ch = t[2].ch = ':';
+  t[1].flags = Token::kJoint;
+  t[3] = *a.ident;
 }
 
 const Template kReachSelf("self.");
@@ -567,26 +572,19 @@ void forward_request(TokenStream& out, const Gen& g, const Field& source, Span s
   w.end();
 }
 
+// `request` is the provide method's parameter (Gen::request), written here
+// as text: these templates give their tokens the call site, as it has.
 const Template kOfferBacktraceOpt("if let ::core::option::Option::Some(backtrace) = #backtrace {"
-    "  #request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
+    "  request.provide_ref::<std::backtrace::Backtrace>(backtrace);"
     "}");
-const Template kOfferBacktracePlain("#request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
+const Template kOfferBacktracePlain("request.provide_ref::<std::backtrace::Backtrace>(#backtrace);");
 
 void offer_backtrace(TokenStream& out, const Gen& g, const Field& backtrace) {
   const bool option = type_is_option(g.pool, *backtrace.ty);
   TemplateWriter w(option ? kOfferBacktraceOpt : kOfferBacktracePlain, out);
-  // The backtrace comes first in the one, the request in the other.
-  if (!option) {
-    w.to("request");
-    out.append(g.request);
-  }
   w.to("backtrace");
   if (!g.item.is_enum) kRef.emit(out);
   reach(out, g, backtrace, "backtrace", kCallSite);
-  if (option) {
-    w.to("request");
-    out.append(g.request);
-  }
   w.end();
 }
 
@@ -627,8 +625,9 @@ void provide_arm(TokenStream& out, const Gen& g, const Arm& a) {
   w.end();
 }
 
+// The parameter is Gen::request, at the call site.
 const Template kProvideMethod("varrow::__private::provide_method! {"
-    "  fn provide<'_request>(&'_request self, #request: &mut std::error::Request<'_request>) { #body }"
+    "  fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) { #body }"
     "}");
 
 // The provide method goes through the support library, which keeps it only
@@ -637,32 +636,45 @@ const Template kProvideMethod("varrow::__private::provide_method! {"
 void provide_method(TokenStream& out, const Gen& g) {
   if (!g.item.has_backtrace) return;
   TemplateWriter w(kProvideMethod, out);
-  w.to("request");
-  out.append(g.request);
   w.to("body");
   arms_of(out, g, provide_arm);
   w.end();
 }
 
-// Writes the holes of an impl's head, `impl #impl_generics ... for #ty
-// #ty_generics #where_clause`, up to its body.
-void impl_head(TemplateWriter& w, TokenStream& out, const Gen& g, const TokenStream& where_clause) {
-  w.to("impl_generics");
-  out.append(g.split.impl_generics);
-  w.to("ty");
-  out.append(g.ty);
-  w.to("ty_generics");
-  out.append(g.split.ty_generics);
-  w.to("where_clause");
-  out.append(where_clause);
+// An impl's head, `impl #impl_generics ... for #ty #ty_generics
+// #where_clause`, has holes for the generics only in the templates for an
+// item that has some (`generic`), so that most items fill one hole, `ty`.
+bool is_generic(const Gen& g, const TokenStream& where_clause) {
+  return !g.split.impl_generics.empty() || !g.split.ty_generics.empty() || !where_clause.empty();
 }
 
+// Writes the holes of an impl's head up to its body.
+void impl_head(TemplateWriter& w, TokenStream& out, const Gen& g, const TokenStream& where_clause, bool generic) {
+  if (generic) {
+    w.to("impl_generics");
+    out.append(g.split.impl_generics);
+  }
+  w.to("ty");
+  out.append(g.ty);
+  if (generic) {
+    w.to("ty_generics");
+    out.append(g.split.ty_generics);
+    w.to("where_clause");
+    out.append(where_clause);
+  }
+}
+
+// Without and with the generics' holes (is_generic).
 const Template kErrorImpl("#[allow(unused_qualifications)] #[automatically_derived]"
+    " impl std::error::Error for #ty { #source_method #provide_method }");
+const Template kErrorImplGeneric("#[allow(unused_qualifications)] #[automatically_derived]"
     " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
 
 void error_impl(TokenStream& out, const Gen& g) {
-  TemplateWriter w(kErrorImpl, out);
-  impl_head(w, out, g, error_where_clause(g));
+  const TokenStream where_clause = error_where_clause(g);
+  const bool generic = is_generic(g, where_clause);
+  TemplateWriter w(generic ? kErrorImplGeneric : kErrorImpl, out);
+  impl_head(w, out, g, where_clause, generic);
   w.to("source_method");
   source_method(out, g);
   w.to("provide_method");
@@ -672,6 +684,7 @@ void error_impl(TokenStream& out, const Gen& g) {
 
 const Template kDisplayArmStruct("::core::fmt::Display::fmt(&self.#only_field, __formatter)");
 const Template kDisplayArmEnum("::core::fmt::Display::fmt(#only_field, __formatter)");
+const Template kUseAsDisplay("use varrow::__private::AsDisplay as _;");
 const Template kDisplayArm("#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display");
 const Template kDisplayMatchArm("#path #pat => #display,");
 
@@ -686,7 +699,7 @@ void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
     }
     TemplateWriter w(g.item.is_enum ? kDisplayArmEnum : kDisplayArmStruct, out);
     w.to("only_field");
-    if (g.item.is_enum) binding_of(out, a.transparent->member);
+    if (g.item.is_enum) binding_of(out, *a.transparent);
     else member_to_tokens(out, a.transparent->member);
     w.end();
   };
@@ -697,7 +710,7 @@ void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
     }
     TemplateWriter w(kDisplayArm, out);
     w.to("use_as_display");
-    use_as_display(out, a.display->uses_as_display);
+    if (a.display->uses_as_display) kUseAsDisplay.emit(out);
     w.to("pat");
     fields_pat(out, *a.fields);
     w.to("display");
@@ -715,20 +728,39 @@ void display_arm(TokenStream& out, const Gen& g, const Arm& a) {
   w.end();
 }
 
+// Without and with the generics' holes (is_generic).
 const Template kDisplayImplHead("#[allow(unused_qualifications)] #[automatically_derived]"
+    " impl ::core::fmt::Display for #ty { #body }");
+const Template kDisplayImplHeadGeneric("#[allow(unused_qualifications)] #[automatically_derived]"
     " impl #impl_generics ::core::fmt::Display for #ty #ty_generics #where_clause { #body }");
 const Template kDisplayImplStructFmt("#[allow(clippy::used_underscore_binding)]"
     " fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #body }");
+// Without and with `use varrow::__private::AsDisplay as _;` (which an enum
+// without variants never needs), and for an enum without variants, whose
+// match dereferences `self`: whole, so that what comes before the arms is
+// one printed piece.
 const Template kDisplayImplEnumFmt("fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
-    "  #use_as_display"
     "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
-    "  match #void_deref self { #arms }"
+    "  match self { #arms }"
+    "}");
+const Template kDisplayImplEnumFmtAsDisplay(
+    "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
+    "  use varrow::__private::AsDisplay as _;"
+    "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
+    "  match self { #arms }"
+    "}");
+const Template kDisplayImplEmptyEnumFmt(
+    "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {"
+    "  #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]"
+    "  match *self {}"
     "}");
 
 void display_impl(TokenStream& out, const Gen& g) {
   if (!g.item.has_display) return;
-  TemplateWriter w(kDisplayImplHead, out);
-  impl_head(w, out, g, display_where_clause(g));
+  const TokenStream where_clause = display_where_clause(g);
+  const bool generic = is_generic(g, where_clause);
+  TemplateWriter w(generic ? kDisplayImplHeadGeneric : kDisplayImplHead, out);
+  impl_head(w, out, g, where_clause, generic);
   w.to("body");
   if (!g.item.is_enum) {
     TemplateWriter f(kDisplayImplStructFmt, out);
@@ -736,19 +768,28 @@ void display_impl(TokenStream& out, const Gen& g) {
     display_arm(out, g, g.item.arms[0]);
     f.end();
   } else {
-    TemplateWriter f(kDisplayImplEnumFmt, out);
-    f.to("use_as_display");
-    use_as_display(out, g.item.uses_as_display);
-    f.to("void_deref");
-    if (g.item.arms.empty()) out.punct('*');
-    f.to("arms");
-    each_arm(out, g, display_arm);
+    const bool empty = g.item.arms.empty();
+    VARROW_CHECK(!empty || !g.item.uses_as_display);
+    TemplateWriter f(empty                     ? kDisplayImplEmptyEnumFmt
+                     : g.item.uses_as_display ? kDisplayImplEnumFmtAsDisplay
+                                              : kDisplayImplEnumFmt,
+                     out);
+    if (!empty) {
+      f.to("arms");
+      each_arm(out, g, display_arm);
+    }
     f.end();
   }
   w.end();
 }
 
+// Without and with the generics' holes (is_generic).
 const Template kFromImpl("#[allow(unused_qualifications)] #[automatically_derived]"
+    " impl ::core::convert::From<#from> for #ty {"
+    "  #[allow(deprecated)]"
+    "  fn from(source: #from) -> Self { #constructor #from_body }"
+    "}");
+const Template kFromImplGeneric("#[allow(unused_qualifications)] #[automatically_derived]"
     " impl #impl_generics ::core::convert::From<#from> for #ty #ty_generics #where_clause {"
     "  #[allow(deprecated)]"
     "  fn from(source: #from) -> Self { #constructor #from_body }"
@@ -757,17 +798,22 @@ const Template kFromImpl("#[allow(unused_qualifications)] #[automatically_derive
 // From<source type>: builds the struct or the variant from its source.
 void from_impl(TokenStream& out, const Gen& g, const Arm& a) {
   const TokenRange from = unoptional_type(g.pool, *a.from->ty);
-  TemplateWriter w(kFromImpl, out);
-  w.to("impl_generics");
-  out.append(g.split.impl_generics);
+  const bool generic = is_generic(g, g.split.where_clause);
+  TemplateWriter w(generic ? kFromImplGeneric : kFromImpl, out);
+  if (generic) {
+    w.to("impl_generics");
+    out.append(g.split.impl_generics);
+  }
   w.to("from");
   out.append(from);
   w.to("ty");
   out.append(g.ty);
-  w.to("ty_generics");
-  out.append(g.split.ty_generics);
-  w.to("where_clause");
-  out.append(g.split.where_clause);
+  if (generic) {
+    w.to("ty_generics");
+    out.append(g.split.ty_generics);
+    w.to("where_clause");
+    out.append(g.split.where_clause);
+  }
   w.to("from");
   out.append(from);
   w.to("constructor");

@@ -61,8 +61,6 @@ class ArgName {
 
 // The pattern binding every field: `{}`, `{ a, b }` or `(_0, _1)`.
 void fields_pat(TokenStream& out, const Vec<Field>& fields);
-// `use varrow::__private::AsDisplay as _;` when `uses_as_display`, else nothing.
-void use_as_display(TokenStream& out, bool uses_as_display);
 // `{ #from_member: #some_source, #backtrace_init }` of a generated `from`.
 void from_initializer(TokenStream& out, const Field& from_field, const Field* backtrace_field);
 // The `T` of an option type `...::Option<T>`, or null.

@@ -106,28 +106,45 @@ Template::Template(Str text) {
       for (std::size_t k = 0; k < depth; ++k) dynamic[open[k]] = 1;
     }
   }
-  // The pieces, at most one per token.
-  pieces_ = static_cast<Piece*>(std::malloc(sizeof(Piece) * (toks_.size() ? toks_.size() : 1)));
+  // The pieces: at most one per token, the one after the last, and an
+  // empty End.
+  pieces_ = static_cast<Piece*>(std::malloc(sizeof(Piece) * (toks_.size() + 2)));
   if (!pieces_) throw std::bad_alloc();
+  auto start_piece = [&](std::size_t at) {
+    const auto t_at = static_cast<std::uint32_t>(texts_.size());
+    pieces_[piece_count_] = Piece{Piece::Then::End, 0, static_cast<std::uint32_t>(at),
+                                  static_cast<std::uint32_t>(at), t_at, t_at};
+  };
+  auto end_piece = [&](Piece::Then then) -> Piece& {
+    Piece& piece = pieces_[piece_count_++];
+    piece.then = then;
+    return piece;
+  };
+  start_piece(0);
   for (std::size_t i = 0; i < toks_.size(); ++i) {
     const Token& t = toks_[i];
-    const auto at = static_cast<std::uint32_t>(i);
     if (t.kind == Kind::Ident && t.ch == kHoleMark) {
-      pieces_[piece_count_++] = Piece{Piece::Kind::Hole, t.w0, t.w0 + t.w1};
+      Piece& piece = end_piece(Piece::Then::Hole);
+      piece.name_begin = t.w0;
+      piece.name_end = t.w0 + t.w1;
+      start_piece(i + 1);
     } else if (dynamic[i]) {
-      pieces_[piece_count_++] = Piece{t.kind == Kind::Open ? Piece::Kind::Open : Piece::Kind::Close, at, at + 1};
+      end_piece(t.kind == Kind::Open ? Piece::Then::Open : Piece::Then::Close).delim = t.ch;
+      start_piece(i + 1);
     } else {
-      if (piece_count_ == 0 || pieces_[piece_count_ - 1].kind != Piece::Kind::Tokens) {
-        const auto t_at = static_cast<std::uint32_t>(texts_.size());
-        pieces_[piece_count_++] = Piece{Piece::Kind::Tokens, at, at, t_at, t_at};
-      }
-      Piece& piece = pieces_[piece_count_ - 1];
-      piece.end = at + 1;
+      Piece& piece = pieces_[piece_count_];
+      piece.end = static_cast<std::uint32_t>(i + 1);
       if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
-        texts_.push_back(at);
+        texts_.push_back(static_cast<std::uint32_t>(i));
         piece.texts_end = static_cast<std::uint32_t>(texts_.size());
       }
     }
+  }
+  const bool tail = pieces_[piece_count_].end != pieces_[piece_count_].begin;
+  end_piece(Piece::Then::End);
+  if (tail) {
+    start_piece(toks_.size());
+    end_piece(Piece::Then::End);
   }
   print_pieces();
 }
@@ -136,14 +153,14 @@ Template::Template(Str text) {
 // template's text is read through a pool of its own, whose tag its
 // identifiers and literals carry while they print.
 void Template::print_pieces() {
-  auto printed = [](const Piece& p) { return p.kind == Piece::Kind::Tokens && p.end - p.begin >= kMinPrinted; };
+  auto printed = [](const Piece& p) { return p.end - p.begin >= kMinPrinted; };
   std::size_t bound = 0, runs = 0;
   for (std::uint32_t i = 0; i < piece_count_; ++i) {
     const Piece& p = pieces_[i];
     if (printed(p)) {
       bound += print_bound(TokenRange{toks_.begin() + p.begin, toks_.begin() + p.end});
       ++runs;
-    } else if (p.kind == Piece::Kind::Tokens && p.texts_end > p.texts_begin) {
+    } else if (p.texts_end > p.texts_begin) {
       text_outside_runs_ = true;
     }
   }
@@ -208,49 +225,52 @@ void TemplateWriter::end() {
   VARROW_CHECK(!next(&hole));
 }
 
-bool TemplateWriter::next(Str* hole) {
+inline bool TemplateWriter::next(Str* hole) {
   using Piece = Template::Piece;
   Vec<Token>& o = out_.toks;
   const Span span = span_;
-  while (piece_ < t_.piece_count_) {
-    const Piece& piece = t_.pieces_[piece_++];
-    switch (piece.kind) {
-      case Piece::Kind::Tokens: {
-        if (printed_ && piece.run != Template::kNoRun) {
-          o.push_back(Token::printed(&t_.runs_[piece.run]));
-          break;
-        }
-        // Copied as they are; then each gets the span, and the text its
-        // place in the pool.
-        const std::uint32_t n = piece.end - piece.begin;
-        Token* const copied = o.extend(n);  // toks_[piece.begin + k] is copied[k]
-        std::memcpy(static_cast<void*>(copied), t_.toks_.begin() + piece.begin, n * sizeof(Token));
-        for (std::uint32_t k = piece.texts_begin; k < piece.texts_end; ++k) {
-          Token& t = copied[t_.texts_[k] - piece.begin];
-          t.pool = tag_;
-          t.w0 += base_;
-        }
-        // The compiled tokens carry the call site already.
-        if (span.id != 0) {
-          for (Token* t = copied; t != copied + n; ++t) {
-            t->span = span;
-            if (t->kind == Kind::Open || t->kind == Kind::Close) t->w1 = span.id;  // the delimiter's own span
-          }
-        }
-        break;
+  for (;;) {
+    const Piece& piece = t_.pieces_[piece_];
+    if (printed_ && piece.run != Template::kNoRun) {
+      o.push_back(Token::printed(&t_.runs_[piece.run]));
+    } else if (piece.end != piece.begin) {
+      // Copied as they are; then each gets the span, and the text its
+      // place in the pool.
+      const std::uint32_t n = piece.end - piece.begin;
+      Token* const copied = o.extend(n);  // toks_[piece.begin + k] is copied[k]
+      std::memcpy(static_cast<void*>(copied), t_.toks_.begin() + piece.begin, n * sizeof(Token));
+      for (std::uint32_t k = piece.texts_begin; k < piece.texts_end; ++k) {
+        Token& t = copied[t_.texts_[k] - piece.begin];
+        t.pool = tag_;
+        t.w0 += base_;
       }
-      case Piece::Kind::Hole:
-        *hole = Str(t_.text_.data() + piece.begin, piece.end - piece.begin);
+      // The compiled tokens carry the call site already.
+      if (span.id != 0) {
+        for (Token* t = copied; t != copied + n; ++t) {
+          t->span = span;
+          if (t->kind == Kind::Open || t->kind == Kind::Close) t->w1 = span.id;  // the delimiter's own span
+        }
+      }
+    }
+    switch (piece.then) {
+      case Piece::Then::Hole:
+        ++piece_;
+        *hole = Str(t_.text_.data() + piece.name_begin, piece.name_end - piece.name_begin);
         return true;
-      case Piece::Kind::Open:
-        open_[depth_++] = out_.open(static_cast<Delimiter>(t_.toks_[piece.begin].ch), span);
+      case Piece::Then::Open:
+        ++piece_;
+        open_[depth_++] = out_.open(static_cast<Delimiter>(piece.delim), span);
         break;
-      case Piece::Kind::Close:
+      case Piece::Then::Close:
+        ++piece_;
         out_.close(open_[--depth_]);
         break;
+      case Piece::Then::End:
+        // The last piece is empty: a writer that asks again writes nothing.
+        piece_ = t_.piece_count_ - 1;
+        return false;
     }
   }
-  return false;
 }
 
 }  // namespace varrow

@@ -48,16 +48,20 @@ class Template {
 
   void print_pieces();
 
-  // A run of tokens copied as they are, a hole, or an end of a group that
-  // holds a hole (whose distance to its other end is known only then).
+  // A stretch of the template: tokens copied as they are (perhaps none),
+  // then what ends it: a hole, an end of a group that holds a hole (whose
+  // distance to its other end is known only then), or the template's end.
+  // The last piece is an empty End, where a writer stays once done.
   struct Piece {
-    enum class Kind : std::uint8_t { Tokens, Hole, Open, Close };
-    Kind kind;
-    std::uint32_t begin, end;  // Tokens: the range of toks_; Hole: its name in text_
-    // Tokens: the range of texts_ that lists its identifiers and literals.
+    enum class Then : std::uint8_t { Hole, Open, Close, End };
+    Then then;
+    char delim = 0;            // Open: the Delimiter
+    std::uint32_t begin, end;  // the tokens, a range of toks_
+    // The range of texts_ that lists their identifiers and literals.
     std::uint32_t texts_begin = 0, texts_end = 0;
-    // Tokens of kMinPrinted or more: their printed form, runs_[run].
+    // kMinPrinted tokens or more: their printed form, runs_[run].
     std::uint32_t run = kNoRun;
+    std::uint32_t name_begin = 0, name_end = 0;  // Hole: its name in text_
   };
   static constexpr std::uint32_t kNoRun = UINT32_MAX;
 

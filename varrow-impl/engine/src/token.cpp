@@ -167,30 +167,6 @@ void TokenStream::lifetime(Str name, Span span) {
   ident(name, span);
 }
 
-std::size_t TokenStream::open(Delimiter d, Span span, Span open_span, Span close_span) {
-  Token& t = toks.emplace_back();
-  t.kind = Kind::Open;
-  t.ch = static_cast<char>(d);
-  t.span = span;
-  t.flags = Token::kUnclosed;
-  t.w0 = close_span.id;  // until close()
-  t.w1 = open_span.id;
-  return toks.size() - 1;
-}
-
-void TokenStream::close(std::size_t handle) {
-  const auto skip = static_cast<std::uint32_t>(toks.size() - handle);
-  Token* const c = toks.extend(1);
-  Token& open = toks[handle];
-  *c = open;
-  c->kind = Kind::Close;
-  c->flags = 0;
-  c->w1 = open.w0;  // the close delimiter's span
-  c->w0 = skip;
-  open.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
-  open.w0 = skip;
-}
-
 void TokenStream::append(const TokenStream& s) {
   if (s.empty()) return;
   if (!pool) pool = s.pool;

@@ -272,8 +272,30 @@ class TokenStream {
   // Open token is kUnclosed and keeps the close delimiter's span where its
   // distance to the Close will be.
   std::size_t open(Delimiter d, Span span = kCallSite) { return open(d, span, span, span); }
-  std::size_t open(Delimiter d, Span span, Span open_span, Span close_span);
-  void close(std::size_t handle);
+  // Here, to be inlined: each end is a few stores, and every group a
+  // template fills writes both.
+  std::size_t open(Delimiter d, Span span, Span open_span, Span close_span) {
+    Token& t = toks.emplace_back();
+    t.kind = Kind::Open;
+    t.ch = static_cast<char>(d);
+    t.span = span;
+    t.flags = Token::kUnclosed;
+    t.w0 = close_span.id;  // until close()
+    t.w1 = open_span.id;
+    return toks.size() - 1;
+  }
+  void close(std::size_t handle) {
+    const auto skip = static_cast<std::uint32_t>(toks.size() - handle);
+    Token* const c = toks.extend(1);
+    Token& open = toks[handle];
+    *c = open;
+    c->kind = Kind::Close;
+    c->flags = 0;
+    c->w1 = open.w0;  // the close delimiter's span
+    c->w0 = skip;
+    open.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
+    open.w0 = skip;
+  }
 
   // Tokens of this stream's pool.
   void append(TokenRange r) { toks.append(r.begin, r.end); }
