@@ -30,7 +30,11 @@ void* checked(void* p) {
   if (!p) out_of_memory();
   return p;
 }
-std::size_t header_of(std::size_t align) { return align > kMallocAlign ? align : kMallocAlign; }
+// An array's header: two words, or malloc's alignment where that is more
+// (both powers of two), or the elements' alignment where that is more.
+constexpr std::size_t kHeader = kMallocAlign > 2 * sizeof(std::size_t) ? kMallocAlign : 2 * sizeof(std::size_t);
+static_assert(sizeof(void*) <= sizeof(std::size_t));
+std::size_t header_of(std::size_t align) { return align > kHeader ? align : kHeader; }
 // The header below an array's elements at `p`: the block's start, or null
 // and the room's size in bytes.
 void* block_of(const void* p) {
@@ -52,17 +56,22 @@ void* allocate(std::size_t bytes, std::size_t align) {
   const std::size_t head = header_of(align);
   if (bytes > SIZE_MAX - head) out_of_memory();
   void* raw = checked(std::malloc(bytes + head));
-  // Past the block's first word, aligned: at most `head` bytes in, as the
-  // block is aligned to kMallocAlign.
-  auto* at = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(raw) + sizeof raw + head - 1) & ~(head - 1));
+  // The elements start `kHeader` bytes in (resize_array keeps them there),
+  // or past the block's first word, aligned: at most `head` bytes in, as
+  // the block's start is aligned to a word.
+  auto* at = static_cast<char*>(raw) + kHeader;
+  if (align > kMallocAlign)
+    at = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(raw) + sizeof raw + head - 1) & ~(head - 1));
   mark(at, raw, 0);
   return at;
 }
 
 void* borrow(Arena& arena, std::uint32_t* cap, std::size_t n, std::size_t elem, std::size_t align) {
-  *cap = count32(n);
-  const std::size_t head = header_of(align), bytes = elem * n;
-  if (bytes / elem != n || bytes > SIZE_MAX - head) out_of_memory();
+  // A count of 32 bits times an element's size fits in 64 bits.
+  const std::size_t head = header_of(align);
+  const std::uint64_t bytes = std::uint64_t{count32(n)} * elem;
+  if (bytes > SIZE_MAX - head) out_of_memory();
+  *cap = static_cast<std::uint32_t>(n);
   char* at = static_cast<char*>(arena.allocate(head + bytes, head)) + head;
   mark(at, nullptr, bytes);
   return at;
@@ -92,7 +101,7 @@ void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem) {
 
 void* resize_array(void* data, std::uint32_t cap, std::size_t elem) {
   const std::size_t bytes = elem * cap;
-  if (bytes / elem != cap || bytes > SIZE_MAX - kMallocAlign) out_of_memory();
+  if (bytes / elem != cap || bytes > SIZE_MAX - kHeader) out_of_memory();
   if (!data) return allocate(bytes, kMallocAlign);
   void* raw = block_of(data);
   if (!raw) {
@@ -103,8 +112,8 @@ void* resize_array(void* data, std::uint32_t cap, std::size_t elem) {
     std::memcpy(fresh, data, had < bytes ? had : bytes);
     return fresh;
   }
-  raw = checked(std::realloc(raw, bytes + kMallocAlign));
-  char* at = static_cast<char*>(raw) + kMallocAlign;
+  raw = checked(std::realloc(raw, bytes + kHeader));
+  char* at = static_cast<char*>(raw) + kHeader;
   mark(at, raw, 0);
   return at;
 }
@@ -137,41 +146,31 @@ void* append_bytes(void* data, std::uint32_t size, std::uint32_t* cap, const voi
 // ---------------------------------------------------------------------------
 // Arena
 
-struct Arena::Block {
-  Block* before;
-  char* at;  // the free room
-  char* end;
-};
-
 Arena::~Arena() {
   while (blocks_) {
-    Block* before = blocks_->before;
+    void* before;
+    std::memcpy(&before, blocks_, sizeof before);
     std::free(blocks_);
     blocks_ = before;
   }
 }
 
-void* Arena::allocate(std::size_t bytes, std::size_t align) {
-  if (blocks_) {
-    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(blocks_->at) + align - 1) & ~(align - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(blocks_->end);
-    if (at <= end && bytes <= end - at) {
-      blocks_->at = reinterpret_cast<char*>(at + bytes);
-      return reinterpret_cast<void*>(at);
-    }
-  }
+void* Arena::allocate_block(std::size_t bytes, std::size_t align) {
   // Blocks grow from 8 KiB, room for a typical item's tree and model, to
   // 64 KiB, so a large item wastes at most the end of its last; a record
   // larger than that gets a block of its own.
   constexpr std::size_t kFirst = 8u << 10, kMost = 64u << 10;
-  std::size_t size = blocks_ ? 2 * static_cast<std::size_t>(blocks_->end - reinterpret_cast<char*>(blocks_)) : kFirst;
+  std::size_t size = blocks_ ? 2 * (end_ - reinterpret_cast<std::uintptr_t>(blocks_)) : kFirst;
   if (size > kMost) size = kMost;
   if (bytes > SIZE_MAX / 2) base::out_of_memory();
-  if (size < sizeof(Block) + align + bytes) size = sizeof(Block) + align + bytes;
-  auto* b = static_cast<Block*>(base::checked(std::malloc(size)));
-  *b = Block{blocks_, reinterpret_cast<char*>(b + 1), reinterpret_cast<char*>(b) + size};
+  if (size < sizeof(void*) + align + bytes) size = sizeof(void*) + align + bytes;
+  char* b = static_cast<char*>(base::checked(std::malloc(size)));
+  std::memcpy(b, &blocks_, sizeof blocks_);
   blocks_ = b;
-  return allocate(bytes, align);
+  end_ = reinterpret_cast<std::uintptr_t>(b) + size;
+  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(b) + sizeof(void*) + align - 1) & ~(align - 1);
+  at_ = reinterpret_cast<char*>(at + bytes);
+  return reinterpret_cast<void*>(at);
 }
 
 // ---------------------------------------------------------------------------

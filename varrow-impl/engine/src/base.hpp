@@ -172,10 +172,10 @@ namespace base {
 
 inline constexpr std::size_t kMallocAlign = alignof(std::max_align_t);
 
-// An array's room follows a header of kMallocAlign bytes (or of its
-// elements' alignment, when that is more) whose last word is the start of
-// the malloc'd block holding it, or null when the room is borrowed from an
-// Arena; the word before it then holds the room's size in bytes. So the
+// An array's room follows a header of two words (or kMallocAlign bytes, or
+// the elements' alignment, when that is more) whose last word is the start
+// of the malloc'd block holding it, or null when the room is borrowed from
+// an Arena; the word before it then holds the room's size in bytes. So the
 // room itself tells how to free or move it, and a Vec carries no mark.
 
 // Heap room of `bytes` aligned to `align`; never null (throws std::bad_alloc).
@@ -218,18 +218,31 @@ void* append_bytes(void* data, std::uint32_t size, std::uint32_t* cap, const voi
 class Arena {
  public:
   Arena() = default;
-  Arena(Arena&& o) noexcept : blocks_(o.blocks_) { o.blocks_ = nullptr; }
+  Arena(Arena&& o) noexcept : blocks_(o.blocks_), at_(o.at_), end_(o.end_) {
+    o.blocks_ = nullptr;
+    o.at_ = nullptr;
+  }
   // Not assigned: an owner's members assigned after it would destroy their
   // old values in room already given back.
   Arena& operator=(Arena&&) = delete;
   ~Arena();
   // `bytes` of uninitialised room aligned to `align`, a power of two;
   // throws std::bad_alloc.
-  void* allocate(std::size_t bytes, std::size_t align);
+  void* allocate(std::size_t bytes, std::size_t align) {
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(at_) + align - 1) & ~(align - 1);
+    if (at_ && at <= end_ && bytes <= end_ - at) {
+      at_ = reinterpret_cast<char*>(at + bytes);
+      return reinterpret_cast<void*>(at);
+    }
+    return allocate_block(bytes, align);
+  }
 
  private:
-  struct Block;
-  Block* blocks_ = nullptr;  // the newest, which links the ones before
+  // allocate() past the newest block: a new one.
+  void* allocate_block(std::size_t bytes, std::size_t align);
+  void* blocks_ = nullptr;   // the newest; each starts with a link to the one before
+  char* at_ = nullptr;       // its free room
+  std::uintptr_t end_ = 0;
 };
 
 // ---------------------------------------------------------------------------
