@@ -208,8 +208,6 @@ struct Attribute {
   [[nodiscard]] String path_text() const;
 };
 
-Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in);
-
 struct Type;
 
 // Owns one Type, placed in an item's arena or, for a type parsed on its

@@ -125,12 +125,5 @@ Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out, Arena* arena) {
   return Ok{};
 }
 
-Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in) {
-  Vec<Attribute> attrs;
-  auto ok = parse_outer_attrs(in, attrs, nullptr);
-  if (!ok) return ok.error();
-  return attrs;
-}
-
 }  // namespace syntax
 }  // namespace varrow
