@@ -19,9 +19,9 @@ void record_display(Display& display, const Vec<Field>& fields, SpanTable& spans
 }  // namespace
 
 Expected<Vec<Field>> Field::multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
-                                                         Span default_span) {
+                                                 Span default_span, Arena* arena) {
   Vec<Field> out;
-  out.reserve(fields.list.size());
+  out.reserve_in(arena, fields.list.size());
   std::uint32_t i = 0;
   for (const syntax::Field& f : fields.list) {
     auto field = from_parsed(i++, f, scope, default_span);
@@ -51,7 +51,8 @@ Expected<Field> Field::from_parsed(std::uint32_t i, const syntax::Field& node, c
   return f;
 }
 
-Expected<Variant> Variant::from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span) {
+Expected<Variant> Variant::from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span,
+                                       Arena* arena) {
   auto attrs = get(node.attrs);
   if (!attrs) return attrs.error();
   Variant v;
@@ -59,7 +60,7 @@ Expected<Variant> Variant::from_parsed(const syntax::Variant& node, const Params
   Span span = attrs->span().value_or(default_span);
   v.attrs = move(*attrs);
   v.ident = *node.ident;
-  auto fields = Field::multiple_from_parsed(node.fields, scope, span);
+  auto fields = Field::multiple_from_parsed(node.fields, scope, span, arena);
   if (!fields) return fields.error();
   v.fields = move(*fields);
   return v;
@@ -70,7 +71,7 @@ Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item, SpanTable&
   if (!attrs) return attrs.error();
   ParamsInScope scope(*item.pool, item.generics);
   Span span = attrs->span().value_or(kCallSite);
-  auto fields = Field::multiple_from_parsed(item.fields, scope, span);
+  auto fields = Field::multiple_from_parsed(item.fields, scope, span, &item.arena);
   if (!fields) return fields.error();
   Struct s;
   s.pool = item.pool;
@@ -92,7 +93,7 @@ Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item, SpanTable& spa
   e.attrs = move(*attrs);
   e.variants.reserve(item.variants.size());
   for (const syntax::Variant& node : item.variants) {
-    auto v = Variant::from_parsed(node, scope, span);
+    auto v = Variant::from_parsed(node, scope, span, &item.arena);
     if (!v) return v.error();
     if (!v->attrs.display && e.attrs.display) v->attrs.display = Box<Display>(new Display(*e.attrs.display));
     if (v->attrs.display) record_display(*v->attrs.display, v->fields, spans);

@@ -28,8 +28,9 @@ struct Field {
 
   bool backtrace_type = false;  // the type is a backtrace type (see prop)
 
+  // The list's room is taken from `arena`, the item's.
   static Expected<Vec<Field>> multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
-                                                           Span default_span);
+                                                   Span default_span, Arena* arena);
   static Expected<Field> from_parsed(std::uint32_t i, const syntax::Field& field, const ParamsInScope& scope,
                                      Span default_span);
 };
@@ -40,7 +41,8 @@ struct Variant {
   Token ident;
   Vec<Field> fields;
 
-  static Expected<Variant> from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span);
+  static Expected<Variant> from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span,
+                                       Arena* arena);
 };
 
 struct Struct {
@@ -68,7 +70,8 @@ struct Input {
   Optional<Struct> struct_item;
   Optional<Enum> enum_item;
 
-  // Spans that format arguments need are made in `spans`.
+  // Spans that format arguments need are made in `spans`. The model's lists
+  // take their room from the item's arena.
   static Expected<Input> from_parsed(const syntax::DeriveInput& item, SpanTable& spans);
 };
 

@@ -23,41 +23,71 @@ namespace varrow {
 
 namespace base {
 
-// Over-aligned blocks are aligned by hand within a larger malloc'd one, whose
-// start is kept just below the address handed out: the aligned forms of
-// operator new are missing from some C++ runtimes still in use (macOS before
-// 10.13).
+namespace {
+
+[[noreturn]] void out_of_memory() { throw std::bad_alloc(); }
+void* checked(void* p) {
+  if (!p) out_of_memory();
+  return p;
+}
+// An array's header: two words, or malloc's alignment where that is more
+// (both powers of two), or the elements' alignment where that is more.
+constexpr std::size_t kHeader = kMallocAlign > 2 * sizeof(std::size_t) ? kMallocAlign : 2 * sizeof(std::size_t);
+static_assert(sizeof(void*) <= sizeof(std::size_t));
+std::size_t header_of(std::size_t align) { return align > kHeader ? align : kHeader; }
+// The header below an array's elements at `p`: the block's start, or null
+// and the room's size in bytes.
+void* block_of(const void* p) {
+  void* raw;
+  std::memcpy(&raw, static_cast<const char*>(p) - sizeof raw, sizeof raw);
+  return raw;
+}
+void mark(void* p, void* raw, std::size_t bytes) {
+  std::memcpy(static_cast<char*>(p) - sizeof raw, &raw, sizeof raw);
+  if (!raw) std::memcpy(static_cast<char*>(p) - sizeof raw - sizeof bytes, &bytes, sizeof bytes);
+}
+
+}  // namespace
+
+// Over-aligned room is aligned by hand within a larger malloc'd block: the
+// aligned forms of operator new are missing from some C++ runtimes still in
+// use (macOS before 10.13).
 void* allocate(std::size_t bytes, std::size_t align) {
-  if (align <= kMallocAlign) {
-    void* p = std::malloc(bytes ? bytes : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-  }
-  const std::size_t extra = align + sizeof(void*);
-  if (bytes > SIZE_MAX - extra) throw std::bad_alloc();
-  void* raw = std::malloc(bytes + extra);
-  if (!raw) throw std::bad_alloc();
-  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + align - 1) & ~(align - 1);
-  std::memcpy(reinterpret_cast<void*>(at - sizeof(void*)), &raw, sizeof raw);
-  return reinterpret_cast<void*>(at);
+  const std::size_t head = header_of(align);
+  if (bytes > SIZE_MAX - head) out_of_memory();
+  void* raw = checked(std::malloc(bytes + head));
+  // The elements start `kHeader` bytes in (resize_array keeps them there),
+  // or past the block's first word, aligned: at most `head` bytes in, as
+  // the block's start is aligned to a word.
+  auto* at = static_cast<char*>(raw) + kHeader;
+  if (align > kMallocAlign)
+    at = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(raw) + sizeof raw + head - 1) & ~(head - 1));
+  mark(at, raw, 0);
+  return at;
+}
+
+void* borrow(Arena& arena, std::uint32_t* cap, std::size_t n, std::size_t elem, std::size_t align) {
+  // A count of 32 bits times an element's size fits in 64 bits.
+  const std::size_t head = header_of(align);
+  const std::uint64_t bytes = std::uint64_t{count32(n)} * elem;
+  if (bytes > SIZE_MAX - head) out_of_memory();
+  *cap = static_cast<std::uint32_t>(n);
+  char* at = static_cast<char*>(arena.allocate(head + bytes, head)) + head;
+  mark(at, nullptr, bytes);
+  return at;
 }
 
 std::uint32_t count32(std::size_t n) {
-  if (n > UINT32_MAX) throw std::bad_alloc();
+  if (n > UINT32_MAX) out_of_memory();
   return static_cast<std::uint32_t>(n);
 }
 
-void release(void* p, std::size_t align) {
-  if (align > kMallocAlign && p) {
-    void* raw = nullptr;
-    std::memcpy(&raw, static_cast<char*>(p) - sizeof(void*), sizeof raw);
-    p = raw;
-  }
-  std::free(p);
+void release(void* p, std::size_t) {
+  if (void* raw = block_of(p)) std::free(raw);
 }
 
 std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t elem) {
-  if (need > UINT32_MAX) throw std::bad_alloc();
+  count32(need);
   std::uint64_t c = cap ? cap : (elem < 64 ? 64 / elem : 1);
   while (c < need) c = c * elem < (64u << 10) ? c * 2 : c + c / 2;
   return c > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(c);
@@ -65,15 +95,32 @@ std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t el
 
 void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem) {
   const std::size_t bytes = elem * cap;
-  if (bytes / elem != cap) throw std::bad_alloc();
-  void* fresh = std::realloc(data, bytes ? bytes : 1);
-  if (!fresh) throw std::bad_alloc();
-  return fresh;
+  if (bytes / elem != cap) out_of_memory();
+  return checked(std::realloc(data, bytes ? bytes : 1));
+}
+
+void* resize_array(void* data, std::uint32_t cap, std::size_t elem) {
+  const std::size_t bytes = elem * cap;
+  if (bytes / elem != cap || bytes > SIZE_MAX - kHeader) out_of_memory();
+  if (!data) return allocate(bytes, kMallocAlign);
+  void* raw = block_of(data);
+  if (!raw) {
+    // Borrowed: the elements move out to the heap.
+    void* fresh = allocate(bytes, kMallocAlign);
+    std::size_t had;
+    std::memcpy(&had, static_cast<char*>(data) - sizeof raw - sizeof had, sizeof had);
+    std::memcpy(fresh, data, had < bytes ? had : bytes);
+    return fresh;
+  }
+  raw = checked(std::realloc(raw, bytes + kHeader));
+  char* at = static_cast<char*>(raw) + kHeader;
+  mark(at, raw, 0);
+  return at;
 }
 
 void* grow_bytes(void* data, std::uint32_t* cap, std::size_t need, std::size_t elem) {
   const std::uint32_t fresh = grown_capacity(*cap, need, elem);
-  data = resize_bytes(data, fresh, elem);
+  data = resize_array(data, fresh, elem);
   *cap = fresh;
   return data;
 }
@@ -97,6 +144,36 @@ void* append_bytes(void* data, std::uint32_t size, std::uint32_t* cap, const voi
 }  // namespace base
 
 // ---------------------------------------------------------------------------
+// Arena
+
+Arena::~Arena() {
+  while (blocks_) {
+    void* before;
+    std::memcpy(&before, blocks_, sizeof before);
+    std::free(blocks_);
+    blocks_ = before;
+  }
+}
+
+void* Arena::allocate_block(std::size_t bytes, std::size_t align) {
+  // Blocks grow from 8 KiB, room for a typical item's tree and model, to
+  // 64 KiB, so a large item wastes at most the end of its last; a record
+  // larger than that gets a block of its own.
+  constexpr std::size_t kFirst = 8u << 10, kMost = 64u << 10;
+  std::size_t size = blocks_ ? 2 * (end_ - reinterpret_cast<std::uintptr_t>(blocks_)) : kFirst;
+  if (size > kMost) size = kMost;
+  if (bytes > SIZE_MAX / 2) base::out_of_memory();
+  if (size < sizeof(void*) + align + bytes) size = sizeof(void*) + align + bytes;
+  char* b = static_cast<char*>(base::checked(std::malloc(size)));
+  std::memcpy(b, &blocks_, sizeof blocks_);
+  blocks_ = b;
+  end_ = reinterpret_cast<std::uintptr_t>(b) + size;
+  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(b) + sizeof(void*) + align - 1) & ~(align - 1);
+  at_ = reinterpret_cast<char*>(at + bytes);
+  return reinterpret_cast<void*>(at);
+}
+
+// ---------------------------------------------------------------------------
 // String
 
 String::String(std::size_t n, char c) { append(n, c); }
@@ -115,7 +192,7 @@ String& String::operator=(String&& o) noexcept {
 
 void String::reserve(std::size_t n) {
   if (n <= cap_) return;
-  if (n > UINT32_MAX) throw std::bad_alloc();
+  base::count32(n);
   data_ = static_cast<char*>(base::resize_bytes(data_, static_cast<std::uint32_t>(n), 1));
   cap_ = static_cast<std::uint32_t>(n);
 }

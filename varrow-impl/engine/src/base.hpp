@@ -166,14 +166,26 @@ constexpr bool Str::starts_with(Str s) const { return n_ >= s.n_ && substr(0, s.
 // ---------------------------------------------------------------------------
 // Raw storage, shared by every container
 
+class Arena;
+
 namespace base {
 
 inline constexpr std::size_t kMallocAlign = alignof(std::max_align_t);
 
-// `bytes` of storage aligned to `align`; never null (throws std::bad_alloc).
+// An array's room follows a header of two words (or kMallocAlign bytes, or
+// the elements' alignment, when that is more) whose last word is the start
+// of the malloc'd block holding it, or null when the room is borrowed from
+// an Arena; the word before it then holds the room's size in bytes. So the
+// room itself tells how to free or move it, and a Vec carries no mark.
+
+// Heap room of `bytes` aligned to `align`; never null (throws std::bad_alloc).
 void* allocate(std::size_t bytes, std::size_t align);
+// Room for `n` elements of `elem` bytes aligned to `align`, borrowed from
+// `arena`; `*cap` becomes `n`.
+void* borrow(Arena& arena, std::uint32_t* cap, std::size_t n, std::size_t elem, std::size_t align);
 // `n` as a container's count; throws std::bad_alloc past 32 bits.
 std::uint32_t count32(std::size_t n);
+// Gives back an array's room; borrowed room stays with its arena.
 void release(void* p, std::size_t align);
 // The capacity to grow to from `cap` to hold `need` elements of `elem`
 // bytes: at first room for 64 bytes or one element, then doubling, and half
@@ -183,6 +195,9 @@ std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t el
 // Moves a buffer (from malloc, of elements that move as bytes) to one of
 // `cap` elements, keeping its elements; the old buffer is gone.
 void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem);
+// The same for an array's room (see allocate); borrowed room is copied out
+// to the heap.
+void* resize_array(void* data, std::uint32_t cap, std::size_t elem);
 // The growth of an array of elements that move as bytes, one function for
 // every such element type: `data` holds `size` elements of `elem` bytes in
 // room for `*cap`, and each returns the buffer, which may have moved.
@@ -192,6 +207,43 @@ void* grow_bytes(void* data, std::uint32_t* cap, std::size_t need, std::size_t e
 void* append_bytes(void* data, std::uint32_t size, std::uint32_t* cap, const void* p, std::size_t n,
                    std::size_t elem);
 }  // namespace base
+
+// ---------------------------------------------------------------------------
+// Arena: room given back all at once
+
+// Room for the many small records of one item (its syntax tree, its model),
+// taken in blocks and freed together when the arena ends: what is placed in
+// it is never freed one by one, so it must end before the arena does.
+// Moving an arena keeps its room where it is.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(Arena&& o) noexcept : blocks_(o.blocks_), at_(o.at_), end_(o.end_) {
+    o.blocks_ = nullptr;
+    o.at_ = nullptr;
+  }
+  // Not assigned: an owner's members assigned after it would destroy their
+  // old values in room already given back.
+  Arena& operator=(Arena&&) = delete;
+  ~Arena();
+  // `bytes` of uninitialised room aligned to `align`, a power of two;
+  // throws std::bad_alloc.
+  void* allocate(std::size_t bytes, std::size_t align) {
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(at_) + align - 1) & ~(align - 1);
+    if (at_ && at <= end_ && bytes <= end_ - at) {
+      at_ = reinterpret_cast<char*>(at + bytes);
+      return reinterpret_cast<void*>(at);
+    }
+    return allocate_block(bytes, align);
+  }
+
+ private:
+  // allocate() past the newest block: a new one.
+  void* allocate_block(std::size_t bytes, std::size_t align);
+  void* blocks_ = nullptr;   // the newest; each starts with a link to the one before
+  char* at_ = nullptr;       // its free room
+  std::uintptr_t end_ = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Vec: a growable array
@@ -254,6 +306,13 @@ class Vec {
   // Room for exactly `n` elements, unless there is more already.
   void reserve(std::size_t n) {
     if (n > cap_) reallocate(n);
+  }
+  // As reserve, but the room of an array that has none yet is borrowed from
+  // `arena`, when there is one: the arena frees it, and growing past it
+  // moves the elements to the heap.
+  void reserve_in(Arena* arena, std::size_t n) {
+    if (arena && !data_) data_ = static_cast<T*>(base::borrow(*arena, &cap_, n, sizeof(T), alignof(T)));
+    else reserve(n);
   }
   // Gives back the room beyond the elements, when it is more than a little.
   void shrink_to_fit() {
@@ -344,7 +403,7 @@ template <class T>
 void Vec<T>::reallocate(std::size_t n) {
   const std::uint32_t cap = base::count32(n);
   if constexpr (kBytes) {
-    data_ = static_cast<T*>(base::resize_bytes(data_, cap, sizeof(T)));
+    data_ = static_cast<T*>(base::resize_array(data_, cap, sizeof(T)));
     cap_ = cap;
   } else {
     T* fresh = static_cast<T*>(base::allocate(sizeof(T) * cap, alignof(T)));

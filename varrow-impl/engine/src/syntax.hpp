@@ -213,37 +213,15 @@ struct Attribute {
   [[nodiscard]] String path_text() const;
 };
 
-Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in);
-
 struct Type;
 
-// Room for the types of one item, taken in blocks and given back at once:
-// an item has a type per field and per generic argument, and one
-// allocation each cost the parser more than the rest of its work.
-class TypeArena {
- public:
-  TypeArena() = default;
-  TypeArena(TypeArena&& o) noexcept : blocks_(o.blocks_) { o.blocks_ = nullptr; }
-  TypeArena& operator=(TypeArena&& o) noexcept;
-  TypeArena(const TypeArena&) = delete;
-  TypeArena& operator=(const TypeArena&) = delete;
-  ~TypeArena();
-  // Uninitialised room for one Type; throws std::bad_alloc.
-  void* allocate();
-
- private:
-  struct Block;
-  void release();
-  Block* blocks_ = nullptr;  // the newest first
-};
-
-// Owns one Type, placed in an arena or, for a type parsed on its own, on
-// the heap; the arena must outlive the pointer.
+// Owns one Type, placed in an item's arena or, for a type parsed on its
+// own, on the heap; the arena must outlive the pointer.
 class TypePtr {
  public:
   TypePtr() = default;
   // A new Type() in `arena`, or on the heap when there is none.
-  static TypePtr make(TypeArena* arena);
+  static TypePtr make(Arena* arena);
   TypePtr(TypePtr&& o) noexcept : bits_(o.bits_) { o.bits_ = 0; }
   TypePtr& operator=(TypePtr&& o) noexcept;
   TypePtr(const TypePtr&) = delete;
@@ -374,7 +352,11 @@ struct Variant {
 
 struct DeriveInput {
   enum class Kind : std::uint8_t { Struct, Enum, Union };
-  TypeArena types;  // the fields' types; declared first, so it goes last
+  // Room for the item's nodes and lists, and for those of the model built
+  // from it, which points into the item and so ends first: one allocation
+  // per node cost the parser more than the rest of its work. Declared
+  // first, so it goes last.
+  mutable Arena arena;
   TextPool* pool = nullptr;  // holds the text of the item's tokens; generation adds to it
   TokenRange tokens;  // the whole item
   Vec<Attribute> attrs;

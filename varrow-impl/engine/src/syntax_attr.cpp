@@ -111,25 +111,18 @@ Status parse_attribute(ParseStream& in, Attribute& a) {
 
 }  // namespace
 
-Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out) {
+Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out, Arena* arena) {
   while (in.peek_punct('#') &&
          (in.peek_group(Delimiter::Bracket, 1) || (in.peek_punct('!', 1) && in.peek_group(Delimiter::Bracket, 2)))) {
     if (out.size() == out.capacity()) {
       const std::size_t n = count_attrs(in);
-      out.reserve(out.size() + (n ? n : 1));
+      out.reserve_in(arena, out.size() + (n ? n : 1));
     }
     // Filled in place: on an error the whole node is dropped.
     auto a = parse_attribute(in, out.emplace_back());
     if (!a) return a;
   }
   return Ok{};
-}
-
-Expected<Vec<Attribute>> parse_outer_attrs(ParseStream& in) {
-  Vec<Attribute> attrs;
-  auto ok = parse_outer_attrs(in, attrs);
-  if (!ok) return ok.error();
-  return attrs;
 }
 
 }  // namespace syntax

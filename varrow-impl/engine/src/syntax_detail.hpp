@@ -25,12 +25,13 @@ void skip_angled(ParseStream& in, Stop stop);
 // follows the last. The commas inside angle brackets (`Map<K, V>`) count
 // too, which costs a little room and never leaves the list short.
 std::size_t count_elements(const ParseStream& in);
-// Outer attributes appended to `out`, which a node parses in place.
-Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out);
-// A type, as parse_type reads it, made in the item's `types`.
-Expected<TypePtr> parse_type_in(ParseStream& in, TypeArena& types);
+// Outer attributes appended to `out`, which a node parses in place, with
+// its room in `arena` when there is one.
+Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out, Arena* arena);
+// A type, as parse_type reads it, made in the item's `arena`.
+Expected<TypePtr> parse_type_in(ParseStream& in, Arena& arena);
 // `<...>` after an item's name, if any.
-Status parse_generics(ParseStream& in, Generics& g);
+Status parse_generics(ParseStream& in, Generics& g, Arena& arena);
 // A where clause ends at the body's braces, at `;`, or at the end.
 void parse_where_clause(ParseStream& in, WhereClause& w);
 

@@ -63,15 +63,14 @@ bool is_punct_tok(const Token* t, char c) { return t->is_punct(c); }
 
 }  // namespace
 
-Status parse_generics(ParseStream& in, Generics& g) {
+Status parse_generics(ParseStream& in, Generics& g, Arena& arena) {
   if (!in.peek_punct('<')) return Ok{};
   g.lt = in.next_seen();
   while (!in.peek_punct('>')) {
     if (in.empty()) return in.expected("`>`");
     GenericParam p;
-    auto attrs = parse_outer_attrs(in);
-    if (!attrs) return attrs.error();
-    p.attrs = move(*attrs);
+    auto attrs = parse_outer_attrs(in, p.attrs, &arena);
+    if (!attrs) return attrs;
     const Token* head = in.pos();
     if (in.peek_lifetime()) {
       p.kind = GenericParam::Kind::Lifetime;
@@ -89,7 +88,7 @@ Status parse_generics(ParseStream& in, Generics& g) {
       p.ident = *id;
       auto colon = in.parse_punct(':');
       if (!colon) return colon.error();
-      auto ty = parse_type(in);
+      auto ty = parse_type_in(in, arena);
       if (!ty) return ty.error();
       p.head = in.since(head);
     } else {

@@ -48,9 +48,9 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
 }
 
 // Fills `f` in place: on an error the whole item is dropped.
-Status parse_field(ParseStream& in, bool named, TypeArena& types, Field& f) {
+Status parse_field(ParseStream& in, bool named, Arena& arena, Field& f) {
   const Token* start = in.pos();
-  auto attrs = parse_outer_attrs(in, f.attrs);
+  auto attrs = parse_outer_attrs(in, f.attrs, &arena);
   if (!attrs) return attrs;
   parse_visibility(in, f.vis);
   const Token* t = in.peek_seen();
@@ -62,7 +62,7 @@ Status parse_field(ParseStream& in, bool named, TypeArena& types, Field& f) {
     if (!in.peek_punct(':')) return in.parse_punct(':').error();
     in.next_seen();
   }
-  auto ty = parse_type_in(in, types);
+  auto ty = parse_type_in(in, arena);
   if (!ty) return ty.error();
   f.ty = move(*ty);
   if (in.peek_punct('=')) {
@@ -75,16 +75,16 @@ Status parse_field(ParseStream& in, bool named, TypeArena& types, Field& f) {
   return Ok{};
 }
 
-Status parse_fields(ParseStream& in, Fields& out, TypeArena& types) {
+Status parse_fields(ParseStream& in, Fields& out, Arena& arena) {
   const Token* g = in.peek_seen();
   bool named = g->is_open(Delimiter::Brace);
   out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
   const Token* group = in.enter_group(g->delim());
   if (!group) return in.parse_group(g->delim()).error();
   ParseStream b = in.inside(group);
-  out.list.reserve(count_elements(b));
+  out.list.reserve_in(&arena, count_elements(b));
   while (!b.empty()) {
-    auto f = parse_field(b, named, types, out.list.emplace_back());
+    auto f = parse_field(b, named, arena, out.list.emplace_back());
     if (!f) return f;
     if (b.empty()) break;
     if (!b.peek_punct(',')) return b.parse_punct(',').error();
@@ -94,9 +94,9 @@ Status parse_fields(ParseStream& in, Fields& out, TypeArena& types) {
 }
 
 // Fills `v` in place: on an error the whole item is dropped.
-Status parse_variant(ParseStream& in, TypeArena& types, Variant& v) {
+Status parse_variant(ParseStream& in, Arena& arena, Variant& v) {
   const Token* start = in.pos();
-  auto attrs = parse_outer_attrs(in, v.attrs);
+  auto attrs = parse_outer_attrs(in, v.attrs, &arena);
   if (!attrs) return attrs;
   TokenRange vis;
   parse_visibility(in, vis);
@@ -105,7 +105,7 @@ Status parse_variant(ParseStream& in, TypeArena& types, Variant& v) {
   v.ident = in.next_seen();
   t = in.peek_seen();
   if (t && (t->is_open(Delimiter::Brace) || t->is_open(Delimiter::Parenthesis))) {
-    auto f = parse_fields(in, v.fields, types);
+    auto f = parse_fields(in, v.fields, arena);
     if (!f) return f.error();
   }
   if (in.peek_punct('=')) {
@@ -141,7 +141,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
   DeriveInput item;
   item.pool = input.pool;
   item.tokens = input.range();
-  auto attrs = parse_outer_attrs(in, item.attrs);
+  auto attrs = parse_outer_attrs(in, item.attrs, &item.arena);
   if (!attrs) return attrs.error();
   parse_visibility(in, item.vis);
   if (in.peek_word("struct")) {
@@ -157,7 +157,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
   auto id = in.parse_any_ident();
   if (!id) return id.error();
   item.ident = *id;
-  auto g = parse_generics(in, item.generics);
+  auto g = parse_generics(in, item.generics, item.arena);
   if (!g) return g.error();
 
   if (item.kind == DeriveInput::Kind::Enum) {
@@ -167,7 +167,7 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     ParseStream b = in.inside(group);
     item.variants.reserve(count_elements(b));
     while (!b.empty()) {
-      auto v = parse_variant(b, item.types, item.variants.emplace_back());
+      auto v = parse_variant(b, item.arena, item.variants.emplace_back());
       if (!v) return v.error();
       if (b.empty()) break;
       if (!b.peek_punct(',')) return b.parse_punct(',').error();
@@ -178,13 +178,13 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     parse_where_clause(in, item.generics.where_clause);
     if (in.peek_group(Delimiter::Parenthesis) && item.kind == DeriveInput::Kind::Struct &&
         !item.generics.where_clause.present) {
-      auto f = parse_fields(in, item.fields, item.types);
+      auto f = parse_fields(in, item.fields, item.arena);
       if (!f) return f.error();
       parse_where_clause(in, item.generics.where_clause);
       auto semi = in.parse_punct(';');
       if (!semi) return semi.error();
     } else if (in.peek_group(Delimiter::Brace)) {
-      auto f = parse_fields(in, item.fields, item.types);
+      auto f = parse_fields(in, item.fields, item.arena);
       if (!f) return f.error();
     } else if (in.peek_punct(';') && item.kind == DeriveInput::Kind::Struct) {
       in.next_seen();

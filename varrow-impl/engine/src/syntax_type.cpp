@@ -9,52 +9,9 @@ namespace syntax {
 // ---------------------------------------------------------------------------
 // Types and paths
 
-struct TypeArena::Block {
-  Block* next;
-  std::size_t used, cap;  // in Types
-  // The Types follow the header, which keeps them aligned.
-  [[nodiscard]] void* at(std::size_t i) {
-    return reinterpret_cast<char*>(this) + kHeader + i * sizeof(Type);
-  }
-  static constexpr std::size_t kHeader = (sizeof(Block*) + 2 * sizeof(std::size_t) + alignof(Type) - 1) / alignof(Type) * alignof(Type);
-};
-
-TypeArena& TypeArena::operator=(TypeArena&& o) noexcept {
-  if (this != &o) {
-    release();
-    blocks_ = o.blocks_;
-    o.blocks_ = nullptr;
-  }
-  return *this;
-}
-
-TypeArena::~TypeArena() { release(); }
-
-void TypeArena::release() {
-  while (blocks_) {
-    Block* next = blocks_->next;
-    std::free(blocks_);
-    blocks_ = next;
-  }
-}
-
-void* TypeArena::allocate() {
-  static_assert(alignof(Type) <= alignof(std::max_align_t));
-  if (!blocks_ || blocks_->used == blocks_->cap) {
-    // Blocks grow from a few types to a few hundred, so a small item takes
-    // one and a large one wastes at most the end of its last.
-    constexpr std::size_t kFirst = 16, kMost = 256;
-    const std::size_t cap = !blocks_ ? kFirst : blocks_->cap * 2 < kMost ? blocks_->cap * 2 : kMost;
-    void* raw = std::malloc(Block::kHeader + cap * sizeof(Type));
-    if (!raw) throw std::bad_alloc();
-    blocks_ = new (raw) Block{blocks_, 0, cap};
-  }
-  return blocks_->at(blocks_->used++);
-}
-
-TypePtr TypePtr::make(TypeArena* arena) {
+TypePtr TypePtr::make(Arena* arena) {
   TypePtr p;
-  if (arena) p.bits_ = reinterpret_cast<std::uintptr_t>(new (arena->allocate()) Type()) | kInArena;
+  if (arena) p.bits_ = reinterpret_cast<std::uintptr_t>(new (arena->allocate(sizeof(Type), alignof(Type))) Type()) | kInArena;
   else p.bits_ = reinterpret_cast<std::uintptr_t>(new Type());
   return p;
 }
@@ -151,7 +108,7 @@ bool starts_special_type(Str w) {
 }
 
 struct TypeParser {
-  TypeArena* arena = nullptr;  // where the types go; the heap when null
+  Arena* arena = nullptr;  // where the types and their lists go; the heap when null
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
   // Picks the shape of the type whose first tree is `raw`.
   Status shape(ParseStream& in, Type& t, const Token* raw, bool allow_plus, std::uint32_t d);
@@ -322,7 +279,7 @@ bool is_segment_word(Str w) {
 
 Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32_t d) {
   if (d > kMaxDepth) return too_deep(in);
-  if (out) out->segments.reserve(count_segments(in));
+  if (out) out->segments.reserve_in(arena, count_segments(in));
   const Token* start = in.pos();
   const Token* id = in.peek_seen();
   if (id && id->is_punct(':') && in.peek_path_sep()) {
@@ -624,8 +581,8 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
 }  // namespace
 
 Expected<TypePtr> parse_type(ParseStream& in) { return TypeParser{}.type(in, true, in.depth()); }
-Expected<TypePtr> parse_type_in(ParseStream& in, TypeArena& types) {
-  return TypeParser{&types}.type(in, true, in.depth());
+Expected<TypePtr> parse_type_in(ParseStream& in, Arena& arena) {
+  return TypeParser{&arena}.type(in, true, in.depth());
 }
 Expected<TypePtr> parse_type_no_bounds(ParseStream& in) { return TypeParser{}.type(in, false, in.depth()); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varrow {
@@ -163,6 +164,79 @@ TEST(Vec, OverAlignedElementsStayAligned) {
     EXPECT_EQ(v[static_cast<std::size_t>(i)].bytes[0], static_cast<char>(i));
     EXPECT_EQ(str(w[static_cast<std::size_t>(i)].s), std::to_string(i));
   }
+}
+
+// Room borrowed from an arena: the array never frees it (the sanitizers
+// report a free of room malloc did not give), grows past it onto the heap
+// with its elements whole, keeps it when moved and makes its own when copied.
+template <class T, class Make>
+void borrowed_room(Make make) {
+  Arena arena;
+  Vec<T> v;
+  v.reserve_in(&arena, 3);
+  ASSERT_EQ(v.capacity(), 3u);
+  for (int i = 0; i < 3; ++i) v.push_back(make(i));
+  const T* const room = v.data();
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room) % alignof(T), 0u);
+  v.shrink_to_fit();  // full: nothing to give back
+  Vec<T> moved = move(v);
+  EXPECT_EQ(moved.data(), room);
+  Vec<T> copy = moved;
+  EXPECT_NE(copy.data(), room);
+  moved.push_back(make(3));  // past the room
+  EXPECT_NE(moved.data(), room);
+  EXPECT_EQ(values(moved), (std::vector<int>{0, 1, 2, 3}));
+  moved.reserve_in(&arena, 40);  // it has room already: the heap's
+  moved.append(copy.begin(), copy.end());
+  EXPECT_EQ(values(moved), (std::vector<int>{0, 1, 2, 3, 0, 1, 2}));
+  copy = move(moved);  // frees the copy's heap room
+  EXPECT_EQ(copy.capacity(), 40u);
+  Vec<T> grown;
+  grown.reserve_in(&arena, 1);
+  for (int i = 0; i < 100; ++i) grown.push_back(make(i));  // its room and then the heap's
+  ASSERT_EQ(grown.size(), 100u);
+  EXPECT_EQ(values(grown).back(), 99);
+  grown.reserve_in(&arena, 0);
+  Vec<T> none;
+  none.reserve_in(nullptr, 2);  // no arena: the heap's
+  none.push_back(make(5));
+  EXPECT_EQ(values(none), std::vector<int>{5});
+}
+
+struct Plain {
+  int v;
+  Plain(int x) : v(x) {}         // NOLINT: implicit, for values()
+  operator int() const { return v; }  // NOLINT
+};
+struct alignas(64) Wide {
+  int v;
+  Wide(int x) : v(x) {}               // NOLINT
+  operator int() const { return v; }  // NOLINT
+};
+
+TEST(Vec, RoomBorrowedFromAnArena) {
+  borrowed_room<Plain>([](int i) { return Plain(i); });  // moves as bytes
+  borrowed_room<Wide>([](int i) { return Wide(i); });    // aligned beyond malloc's
+  borrowed_room<Counted>([](int i) { return Counted(i); });
+  EXPECT_EQ(Counted::live, 0);
+}
+
+// Records of every size and alignment, across several blocks and past the
+// largest, each aligned and apart from the others.
+TEST(Arena, RecordsAreAlignedAndApart) {
+  Arena arena;
+  std::vector<std::pair<unsigned char*, std::size_t>> taken;
+  for (std::size_t i = 0; i < 400; ++i) {
+    const std::size_t align = std::size_t{1} << (i % 7), bytes = i % 50 == 49 ? 100000 : i * 13 % 300;
+    auto* p = static_cast<unsigned char*>(arena.allocate(bytes, align));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % align, 0u) << i;
+    std::memset(p, static_cast<int>(i), bytes);
+    taken.emplace_back(p, bytes);
+  }
+  Arena moved = move(arena);  // the room stays where it is
+  moved.allocate(8, 8);
+  for (std::size_t i = 0; i < taken.size(); ++i)
+    for (std::size_t k = 0; k < taken[i].second; ++k) ASSERT_EQ(taken[i].first[k], static_cast<unsigned char>(i)) << i;
 }
 
 TEST(Str, EmptyViewsAndEdges) {
