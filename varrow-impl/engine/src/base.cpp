@@ -30,51 +30,37 @@ void* checked(void* p) {
   if (!p) out_of_memory();
   return p;
 }
-// An array's header: two words, or malloc's alignment where that is more
-// (both powers of two), or the elements' alignment where that is more.
-constexpr std::size_t kHeader = kMallocAlign > 2 * sizeof(std::size_t) ? kMallocAlign : 2 * sizeof(std::size_t);
-static_assert(sizeof(void*) <= sizeof(std::size_t));
-std::size_t header_of(std::size_t align) { return align > kHeader ? align : kHeader; }
-// The header below an array's elements at `p`: the block's start, or null
-// and the room's size in bytes.
-void* block_of(const void* p) {
-  void* raw;
-  std::memcpy(&raw, static_cast<const char*>(p) - sizeof raw, sizeof raw);
-  return raw;
-}
-void mark(void* p, void* raw, std::size_t bytes) {
-  std::memcpy(static_cast<char*>(p) - sizeof raw, &raw, sizeof raw);
-  if (!raw) std::memcpy(static_cast<char*>(p) - sizeof raw - sizeof bytes, &bytes, sizeof bytes);
-}
+
+// Heap room carries no header: malloc's room starts on a 16-byte boundary,
+// and room borrowed from an Arena starts 8 bytes past one. Where malloc
+// promises less than 16 bytes, or for elements aligned past 8, arrays take
+// heap room even when an arena is offered.
+constexpr bool kCanBorrow = kMallocAlign >= 16;
+bool borrowed(const void* p) { return kCanBorrow && (reinterpret_cast<std::uintptr_t>(p) & 15) == 8; }
 
 }  // namespace
 
-// Over-aligned room is aligned by hand within a larger malloc'd block: the
-// aligned forms of operator new are missing from some C++ runtimes still in
-// use (macOS before 10.13).
+// Over-aligned room is aligned by hand within a larger malloc'd block, whose
+// start is kept just below the address handed out: the aligned forms of
+// operator new are missing from some C++ runtimes still in use (macOS before
+// 10.13).
 void* allocate(std::size_t bytes, std::size_t align) {
-  const std::size_t head = header_of(align);
-  if (bytes > SIZE_MAX - head) out_of_memory();
-  void* raw = checked(std::malloc(bytes + head));
-  // The elements start `kHeader` bytes in (resize_array keeps them there),
-  // or past the block's first word, aligned: at most `head` bytes in, as
-  // the block's start is aligned to a word.
-  auto* at = static_cast<char*>(raw) + kHeader;
-  if (align > kMallocAlign)
-    at = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(raw) + sizeof raw + head - 1) & ~(head - 1));
-  mark(at, raw, 0);
-  return at;
+  if (align <= kMallocAlign) return checked(std::malloc(bytes ? bytes : 1));
+  const std::size_t extra = align + sizeof(void*);
+  if (bytes > SIZE_MAX - extra) out_of_memory();
+  void* raw = checked(std::malloc(bytes + extra));
+  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + align - 1) & ~(align - 1);
+  std::memcpy(reinterpret_cast<void*>(at - sizeof(void*)), &raw, sizeof raw);
+  return reinterpret_cast<void*>(at);
 }
 
 void* borrow(Arena& arena, std::uint32_t* cap, std::size_t n, std::size_t elem, std::size_t align) {
   // A count of 32 bits times an element's size fits in 64 bits.
-  const std::size_t head = header_of(align);
   const std::uint64_t bytes = std::uint64_t{count32(n)} * elem;
-  if (bytes > SIZE_MAX - head) out_of_memory();
+  if (bytes > SIZE_MAX - 16) out_of_memory();
   *cap = static_cast<std::uint32_t>(n);
-  char* at = static_cast<char*>(arena.allocate(head + bytes, head)) + head;
-  mark(at, nullptr, bytes);
-  return at;
+  if (!kCanBorrow || align > 8) return allocate(static_cast<std::size_t>(bytes), align);
+  return arena.allocate_past(static_cast<std::size_t>(bytes));
 }
 
 std::uint32_t count32(std::size_t n) {
@@ -82,8 +68,10 @@ std::uint32_t count32(std::size_t n) {
   return static_cast<std::uint32_t>(n);
 }
 
-void release(void* p, std::size_t) {
-  if (void* raw = block_of(p)) std::free(raw);
+void release(void* p, std::size_t align) {
+  if (!p || borrowed(p)) return;
+  if (align > kMallocAlign) std::memcpy(&p, static_cast<char*>(p) - sizeof(void*), sizeof p);
+  std::free(p);
 }
 
 std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t elem) {
@@ -99,28 +87,20 @@ void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem) {
   return checked(std::realloc(data, bytes ? bytes : 1));
 }
 
-void* resize_array(void* data, std::uint32_t cap, std::size_t elem) {
+void* resize_array(void* data, std::uint32_t size, std::uint32_t cap, std::size_t elem) {
   const std::size_t bytes = elem * cap;
-  if (bytes / elem != cap || bytes > SIZE_MAX - kHeader) out_of_memory();
-  if (!data) return allocate(bytes, kMallocAlign);
-  void* raw = block_of(data);
-  if (!raw) {
-    // Borrowed: the elements move out to the heap.
-    void* fresh = allocate(bytes, kMallocAlign);
-    std::size_t had;
-    std::memcpy(&had, static_cast<char*>(data) - sizeof raw - sizeof had, sizeof had);
-    std::memcpy(fresh, data, had < bytes ? had : bytes);
-    return fresh;
-  }
-  raw = checked(std::realloc(raw, bytes + kHeader));
-  char* at = static_cast<char*>(raw) + kHeader;
-  mark(at, raw, 0);
-  return at;
+  if (bytes / elem != cap) out_of_memory();
+  if (!data) return checked(std::malloc(bytes ? bytes : 1));
+  if (!borrowed(data)) return checked(std::realloc(data, bytes ? bytes : 1));
+  // Borrowed: the elements move out to the heap.
+  void* fresh = checked(std::malloc(bytes ? bytes : 1));
+  std::memcpy(fresh, data, elem * (size < cap ? size : cap));
+  return fresh;
 }
 
-void* grow_bytes(void* data, std::uint32_t* cap, std::size_t need, std::size_t elem) {
+void* grow_bytes(void* data, std::uint32_t size, std::uint32_t* cap, std::size_t need, std::size_t elem) {
   const std::uint32_t fresh = grown_capacity(*cap, need, elem);
-  data = resize_array(data, fresh, elem);
+  data = resize_array(data, size, fresh, elem);
   *cap = fresh;
   return data;
 }
@@ -134,7 +114,7 @@ void* append_bytes(void* data, std::uint32_t size, std::uint32_t* cap, const voi
     const auto* from = static_cast<const char*>(p);
     const bool inside = data && from >= bytes && from < bytes + elem * size;
     const std::size_t offset = inside ? static_cast<std::size_t>(from - bytes) : 0;
-    data = grow_bytes(data, cap, size + n, elem);
+    data = grow_bytes(data, size, cap, size + n, elem);
     if (inside) p = static_cast<const char*>(data) + offset;
   }
   std::memcpy(static_cast<char*>(data) + elem * size, p, elem * n);
@@ -171,6 +151,17 @@ void* Arena::allocate_block(std::size_t bytes, std::size_t align) {
   const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(b) + sizeof(void*) + align - 1) & ~(align - 1);
   at_ = reinterpret_cast<char*>(at + bytes);
   return reinterpret_cast<void*>(at);
+}
+
+void* Arena::allocate_past(std::size_t bytes) {
+  // The first address of the free room that lies 8 past a 16-byte boundary.
+  const std::uintptr_t at = ((reinterpret_cast<std::uintptr_t>(at_) + 7) & ~std::uintptr_t{15}) + 8;
+  if (at_ && at <= end_ && bytes <= end_ - at) {
+    at_ = reinterpret_cast<char*>(at + bytes);
+    return reinterpret_cast<void*>(at);
+  }
+  if (bytes > SIZE_MAX - 8) base::out_of_memory();
+  return static_cast<char*>(allocate_block(bytes + 8, 16)) + 8;
 }
 
 // ---------------------------------------------------------------------------

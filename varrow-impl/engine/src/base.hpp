@@ -172,11 +172,8 @@ namespace base {
 
 inline constexpr std::size_t kMallocAlign = alignof(std::max_align_t);
 
-// An array's room follows a header of two words (or kMallocAlign bytes, or
-// the elements' alignment, when that is more) whose last word is the start
-// of the malloc'd block holding it, or null when the room is borrowed from
-// an Arena; the word before it then holds the room's size in bytes. So the
-// room itself tells how to free or move it, and a Vec carries no mark.
+// An array's room is malloc's, or borrowed from an Arena, which the room's
+// address tells apart (see base.cpp), so a Vec carries no mark.
 
 // Heap room of `bytes` aligned to `align`; never null (throws std::bad_alloc).
 void* allocate(std::size_t bytes, std::size_t align);
@@ -197,12 +194,12 @@ std::uint32_t grown_capacity(std::uint32_t cap, std::size_t need, std::size_t el
 void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem);
 // The same for an array's room (see allocate); borrowed room is copied out
 // to the heap.
-void* resize_array(void* data, std::uint32_t cap, std::size_t elem);
+void* resize_array(void* data, std::uint32_t size, std::uint32_t cap, std::size_t elem);
 // The growth of an array of elements that move as bytes, one function for
 // every such element type: `data` holds `size` elements of `elem` bytes in
 // room for `*cap`, and each returns the buffer, which may have moved.
 // Room for `need` elements:
-void* grow_bytes(void* data, std::uint32_t* cap, std::size_t need, std::size_t elem);
+void* grow_bytes(void* data, std::uint32_t size, std::uint32_t* cap, std::size_t need, std::size_t elem);
 // The `n` elements at `p`, which may lie inside the array, appended:
 void* append_bytes(void* data, std::uint32_t size, std::uint32_t* cap, const void* p, std::size_t n,
                    std::size_t elem);
@@ -236,6 +233,9 @@ class Arena {
     }
     return allocate_block(bytes, align);
   }
+  // `bytes` of room starting 8 bytes past a 16-byte boundary: an array's
+  // borrowed room, told apart from malloc's by where it starts.
+  void* allocate_past(std::size_t bytes);
 
  private:
   // allocate() past the newest block: a new one.
@@ -385,7 +385,7 @@ class Vec {
     cap_ = 0;
   }
   void grow_to(std::size_t need) {
-    if constexpr (kBytes) data_ = static_cast<T*>(base::grow_bytes(data_, &cap_, need, sizeof(T)));
+    if constexpr (kBytes) data_ = static_cast<T*>(base::grow_bytes(data_, size_, &cap_, need, sizeof(T)));
     else reallocate(base::grown_capacity(cap_, need, sizeof(T)));
   }
   void reallocate(std::size_t cap);
@@ -403,7 +403,7 @@ template <class T>
 void Vec<T>::reallocate(std::size_t n) {
   const std::uint32_t cap = base::count32(n);
   if constexpr (kBytes) {
-    data_ = static_cast<T*>(base::resize_array(data_, cap, sizeof(T)));
+    data_ = static_cast<T*>(base::resize_array(data_, size_, cap, sizeof(T)));
     cap_ = cap;
   } else {
     T* fresh = static_cast<T*>(base::allocate(sizeof(T) * cap, alignof(T)));

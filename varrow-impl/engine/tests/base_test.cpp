@@ -213,10 +213,17 @@ struct alignas(64) Wide {
   Wide(int x) : v(x) {}               // NOLINT
   operator int() const { return v; }  // NOLINT
 };
+struct alignas(16) Sixteen {
+  int v;
+  Sixteen(int x) : v(x) {}            // NOLINT
+  operator int() const { return v; }  // NOLINT
+};
 
 TEST(Vec, RoomBorrowedFromAnArena) {
   borrowed_room<Plain>([](int i) { return Plain(i); });  // moves as bytes
   borrowed_room<Wide>([](int i) { return Wide(i); });    // aligned beyond malloc's
+  // Moves as bytes but is aligned past what borrowed room gives: the heap's.
+  borrowed_room<Sixteen>([](int i) { return Sixteen(i); });
   borrowed_room<Counted>([](int i) { return Counted(i); });
   EXPECT_EQ(Counted::live, 0);
 }
@@ -228,8 +235,11 @@ TEST(Arena, RecordsAreAlignedAndApart) {
   std::vector<std::pair<unsigned char*, std::size_t>> taken;
   for (std::size_t i = 0; i < 400; ++i) {
     const std::size_t align = std::size_t{1} << (i % 7), bytes = i % 50 == 49 ? 100000 : i * 13 % 300;
-    auto* p = static_cast<unsigned char*>(arena.allocate(bytes, align));
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % align, 0u) << i;
+    // Every third record is an array's room, which starts 8 past a 16-byte
+    // boundary wherever the free room is.
+    const bool array = i % 3 == 2;
+    auto* p = static_cast<unsigned char*>(array ? arena.allocate_past(bytes) : arena.allocate(bytes, align));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (array ? 16 : align), array ? 8u : 0u) << i;
     std::memset(p, static_cast<int>(i), bytes);
     taken.emplace_back(p, bytes);
   }
