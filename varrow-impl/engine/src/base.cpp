@@ -88,13 +88,12 @@ void* resize_bytes(void* data, std::uint32_t cap, std::size_t elem) {
 }
 
 void* resize_array(void* data, std::uint32_t size, std::uint32_t cap, std::size_t elem) {
+  if (data && !borrowed(data)) return resize_bytes(data, cap, elem);
+  // No room yet, or borrowed room, whose elements move out to the heap.
   const std::size_t bytes = elem * cap;
   if (bytes / elem != cap) out_of_memory();
-  if (!data) return checked(std::malloc(bytes ? bytes : 1));
-  if (!borrowed(data)) return checked(std::realloc(data, bytes ? bytes : 1));
-  // Borrowed: the elements move out to the heap.
   void* fresh = checked(std::malloc(bytes ? bytes : 1));
-  std::memcpy(fresh, data, elem * (size < cap ? size : cap));
+  if (data) std::memcpy(fresh, data, elem * (size < cap ? size : cap));
   return fresh;
 }
 
