@@ -31,8 +31,11 @@ class Writer {
   void reserve(std::size_t n) { buf_.reserve(n); }
   [[nodiscard]] std::size_t capacity() const { return buf_.capacity(); }
   void truncate(std::size_t n) { buf_.truncate(n); }
+  // The written bytes end at `end`, which may be before where they ended.
   void done(const std::uint8_t* end) {
-    buf_.commit(static_cast<std::size_t>(end - reinterpret_cast<const std::uint8_t*>(buf_.data() + buf_.size())));
+    const auto n = static_cast<std::size_t>(end - reinterpret_cast<const std::uint8_t*>(buf_.data()));
+    buf_.truncate(n);
+    buf_.commit(n - buf_.size());
   }
   static std::uint8_t* put32(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -58,86 +61,55 @@ class Writer {
 
 namespace {
 
-Optional<TokenStream> malformed(String* why) {
-  *why = "malformed token stream record";
-  return nullopt;
-}
-
-// Reads records into a stream of `pool`. The text of an input's identifiers
-// and literals stays in `data`, which the pool borrows; an output's is
-// copied. Output streams may hold text runs ('S'), which `lex_run` lexes
-// back, references to the leaves of `input` ('R'), and the spans they made
-// ('D'), which go to `made`.
+// Reads an input's records after the version byte into `s`, a stream of
+// `pool`; returns why they did not read, or null. The text of the
+// identifiers and literals stays in `data`, which the pool borrows.
 //
 // This runs on every item the compiler sends, so each record costs a few
 // tests: its fixed fields are checked for room at once and read in place,
-// and a span id is known when it is below `known`, which takes in both the
-// compiler side's ids and the spans the answer made so far.
-Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
-                                   const TokenStream* input, bool output, SpanTable* made, RunLexer lex_run) {
-  // Leaves of the input by span id, for 'R' records.
-  Vec<const Token*> by_id;
-  if (input) {
-    for (const Token& t : input->toks) {
-      if (t.kind == Kind::Open || t.kind == Kind::Close) continue;
-      if (t.span.id >= by_id.size()) by_id.resize(t.span.id + 1, nullptr);
-      by_id[t.span.id] = &t;
-    }
-  }
-  const std::uint8_t version = len ? data[0] : 0;
-  if (version != VARROW_WIRE_VERSION) {
-    *why = "token stream format mismatch (engine speaks version " + decimal(VARROW_WIRE_VERSION) +
-           ", got " + decimal(version) + "); rebuild varrow-impl";
-    return nullopt;
-  }
-  if (input && input->pool != &pool) {
-    *why = "the input to refer to is of another pool";
-    return nullopt;
-  }
-  const Str bytes(reinterpret_cast<const char*>(data), len);
-  const std::uint32_t base = output ? pool.add(bytes) : pool.borrow(bytes);
+// a span id is known when it is below kMadeSpan, and the token is written
+// in place. A record takes 7 bytes or more, but for a group's Close, whose
+// Open takes 14: an input holds no more tokens than a seventh of its bytes,
+// the room made for them. (The tools read answers, which hold more: see
+// tools/decode.cpp.)
+const char* read_records(TextPool& pool, const std::uint8_t* data, std::size_t len, TokenStream& s) {
+  const std::uint32_t base = pool.borrow(Str(reinterpret_cast<const char*>(data), len));
   const std::uint8_t pool_tag = pool.tag();
-  TokenStream s(pool);
-  // A token's record takes 7 bytes or more, but for a group's Close, whose
-  // Open takes 14: an input holds no more tokens than a seventh of its
-  // bytes. An answer's text runs hold more; their lexer makes room for them.
-  s.toks.reserve(len / (output ? 8 : 7));
+  s.toks.reserve(len / 7 + 1);
+  Token* const first = s.toks.data();
+  Token* out = first;
   // The groups still open are chained through their Opens, innermost first:
   // until its Close, an Open's w0 holds the index of the Open around it
   // (kNone at the top) and its w1 where its record starts, which the Close
   // reads the delimiters' spans back from.
   constexpr std::uint32_t kNone = ~std::uint32_t{0};
   std::uint32_t inner = kNone;
-  // An input may use only the compiler side's ids; an answer also the spans
-  // it made, each defined before the first record that uses it.
-  std::uint32_t known = kMadeSpan;
+  const char* const malformed = "malformed token stream record";
   const std::uint8_t* p = data + 1;
   const std::uint8_t* const end = data + len;
   while (p != end) {
     const std::uint8_t tag = *p++;
     const auto room = static_cast<std::size_t>(end - p);
-    // Every record but 'S' and 'D' makes one token, pushed in one place;
-    // a malformed one returns at once.
-    Token t;
+    Token& t = *out++;
     switch (tag) {
       case 'P': {
-        if (room < 6) return malformed(why);
+        if (room < 6) return malformed;
         const std::uint32_t span = read32(p);
-        const std::uint8_t ch = p[4], spacing = p[5];
-        if (span >= known || spacing > 1 || ch <= 0x20 || ch >= 0x7F) return malformed(why);
-        t.kind = Kind::Punct;
-        t.ch = static_cast<char>(ch);
-        t.flags = static_cast<std::uint8_t>(Token::kVerbatim | (spacing ? Token::kJoint : 0));
+        if (span >= kMadeSpan || p[5] > 1 || p[4] <= 0x20 || p[4] >= 0x7F) return malformed;
+        t = Token{};
+        t.ch = static_cast<char>(p[4]);
+        t.flags = static_cast<std::uint8_t>(Token::kVerbatim | p[5]);
         t.span = Span{span};
         p += 6;
         break;
       }
       case 'I':
       case 'L': {
-        if (room < 8) return malformed(why);
+        if (room < 8) return malformed;
         const std::uint32_t span = read32(p), n = read32(p + 4);
-        if (span >= known || n == 0 || room - 8 < n) return malformed(why);
+        if (span >= kMadeSpan || n == 0 || room - 8 < n) return malformed;
         t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
+        t.ch = 0;
         t.flags = Token::kVerbatim;
         t.pool = pool_tag;
         t.span = Span{span};
@@ -147,23 +119,24 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         break;
       }
       case 'O': {
-        if (room < 13 || p[0] > 3) return malformed(why);
-        const std::uint32_t span = read32(p + 1);
-        if (span >= known || read32(p + 5) >= known || read32(p + 9) >= known) return malformed(why);
+        if (room < 13 || p[0] > 3 || ((read32(p + 1) | read32(p + 5) | read32(p + 9)) & kMadeSpan) != 0)
+          return malformed;
         t.kind = Kind::Open;
         t.ch = static_cast<char>(p[0]);
-        t.span = Span{span};
+        t.flags = 0;
+        t.pool = 0;
+        t.span = Span{read32(p + 1)};
         t.w0 = inner;
         t.w1 = static_cast<std::uint32_t>(p - data);
-        inner = static_cast<std::uint32_t>(s.size());
+        inner = static_cast<std::uint32_t>(&t - first);
         p += 13;
         break;
       }
       case 'C': {
-        if (inner == kNone) return malformed(why);
-        Token& open = s.toks[inner];
+        if (inner == kNone) return malformed;
+        Token& open = first[inner];
         const std::uint8_t* const record = data + open.w1;
-        const auto skip = static_cast<std::uint32_t>(s.size() - inner);
+        const auto skip = static_cast<std::uint32_t>(&t - first) - inner;
         inner = open.w0;
         open.w0 = skip;
         open.w1 = read32(record + 5);
@@ -172,179 +145,195 @@ Optional<TokenStream> read_records(TextPool& pool, const std::uint8_t* data, std
         t.w1 = read32(record + 9);
         break;
       }
-      case 'S': {
-        if (!output || !lex_run || room < 4 || room - 4 < read32(p)) return malformed(why);
-        const std::uint32_t n = read32(p);
-        const std::size_t from = s.size();
-        if (!lex_run(pool, Str(reinterpret_cast<const char*>(p + 4), n), s) || s.size() == from)
-          return malformed(why);
-        p += 4 + static_cast<std::size_t>(n);
-        for (std::size_t k = from; k < s.size(); ++k) {
-          Token& tok = s.toks[k];
-          tok.span = kCallSite;
-          if (tok.kind == Kind::Open || tok.kind == Kind::Close) tok.w1 = kCallSite.id;
-          else tok.flags |= Token::kVerbatim;
-        }
-        continue;
-      }
-      case 'D': {
-        if (!output || room < 8) return malformed(why);
-        const std::uint32_t at = read32(p), resolved = read32(p + 4);
-        if ((at & kMadeSpan) || (resolved & kMadeSpan) || known == ~std::uint32_t{0}) return malformed(why);
-        ++known;
-        if (made) made->add(SpanPair{Span{at}, Span{resolved}});
-        p += 8;
-        continue;
-      }
-      case 'R': {
-        if (!output || room < 4 || read32(p) >= by_id.size() || !by_id[read32(p)]) return malformed(why);
-        t = *by_id[read32(p)];
-        p += 4;
-        break;
-      }
       default:
-        return malformed(why);
+        return malformed;
     }
-    s.toks.push_back(t);
   }
-  if (inner != kNone) {
-    *why = "unbalanced groups in token stream";
-    return nullopt;
-  }
+  if (inner != kNone) return "unbalanced groups in token stream";
+  s.toks.extend(static_cast<std::size_t>(out - first));
   // The room was a bound, which a large input overshoots by a third; the
   // tokens live for the whole call.
   s.toks.shrink_to_fit();
-  return s;
+  return nullptr;
 }
+
+}  // namespace
+
+Optional<TokenStream> decode_input(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why) {
+  const std::uint8_t version = len ? data[0] : 0;
+  if (version != VARROW_WIRE_VERSION) {
+    *why = "token stream format mismatch (engine speaks version " + decimal(VARROW_WIRE_VERSION) +
+           ", got " + decimal(version) + "); rebuild varrow-impl";
+    return nullopt;
+  }
+  TokenStream s(pool);
+  const char* const fault = read_records(pool, data, len, s);
+  if (!fault) return s;
+  *why = fault;
+  return nullopt;
+}
+
+namespace {
 
 // Fewer flat tokens than this are sent as records even when they could go as
 // a text run: the compiler's cost of lexing a run is then no longer paid back.
 constexpr std::size_t kMinRun = 3;
 
-// Whether a token keeps the tree holding it out of a text run. A text run
-// holds leaves with the call-site span (other than a negative literal, which
-// text would split in two) and groups with visible delimiters and call-site
-// spans: a tree can travel as text when none of its tokens is in the way. A
-// Close carries its group's span and its own delimiter's; the Open, its
-// delimiter and its own.
 bool negative_literal(const TextPool* pool, const Token& t) {
   VARROW_CHECK(pool != nullptr);
   return pool->text(t)[0] == '-';
 }
 
-// Small, so that the loops that ask it for every token take it in: most
-// tokens are identifiers and punctuation, which take two tests.
-// The Open of a group still open (TokenSink::take_open) is no tree yet.
-inline bool blocks_run(const TextPool* pool, const Token& t) {
-  if (t.span.id != 0) return true;
-  if (t.kind == Kind::Ident || t.kind == Kind::Punct || t.kind == Kind::Text) return false;
-  if (t.kind == Kind::Literal) return negative_literal(pool, t);
-  if (t.w1 != 0) return true;  // a delimiter's own span
-  return t.kind == Kind::Open && (t.delim() == Delimiter::None || (t.flags & Token::kUnclosed) != 0);
+// The records of one token at `o`, which has room for them (the writers
+// below see to it); each returns the end.
+std::uint8_t* put_punct(std::uint8_t* o, const Token& t) {
+  o[0] = 'P';
+  Writer::put32(o + 1, t.span.id);
+  o[5] = static_cast<std::uint8_t>(t.ch);
+  o[6] = t.flags & Token::kJoint;
+  return o + 7;
 }
 
-// At least the bytes a token's record takes, and as many as its printed
-// form takes: what three tokens' bounds hold beyond their printed form is
-// more than a text run's header.
-std::size_t record_bound(const Token& t) {
-  return 14 + (t.has_text() ? t.text_size() : t.kind == Kind::Text ? t.run().size : 0);
+std::uint8_t* put_open(std::uint8_t* o, const Token* p) {
+  o[0] = 'O';
+  o[1] = static_cast<std::uint8_t>(p->delim());
+  Writer::put32(o + 2, p->span.id);
+  Writer::put32(o + 6, open_span(p).id);
+  return Writer::put32(o + 10, (p->flags & Token::kUnclosed) != 0 ? p->w0 : close_span(p).id);
 }
 
-// Writes the records of toks[begin, end) at `o`, which has room for their
-// record_bound; returns the end. The tokens' own ids are written, and
-// verbatim leaves go back by reference. The tokens are of a stream of
-// `pool`.
-std::uint8_t* put_records(std::uint8_t* o, const TextPool* pool, const Token* toks, std::size_t begin,
-                          std::size_t end) {
-  for (const Token* p = toks + begin; p != toks + end; ++p) {
-    const Token& t = *p;
-    if (t.kind == Kind::Punct) {
-      o[0] = 'P';
-      Writer::put32(o + 1, t.span.id);
-      o[5] = static_cast<std::uint8_t>(t.ch);
-      o[6] = t.joint() ? 1 : 0;
-      o += 7;
-    } else if (t.kind == Kind::Close) {
-      *o++ = 'C';
-    } else if (t.kind == Kind::Open) {
-      o[0] = 'O';
-      o[1] = static_cast<std::uint8_t>(t.delim());
-      Writer::put32(o + 2, t.span.id);
-      Writer::put32(o + 6, open_span(p).id);
-      o = Writer::put32(o + 10, (t.flags & Token::kUnclosed) != 0 ? t.w0 : close_span(p).id);
-    } else if (t.verbatim() && t.span.id != 0) {
-      *o = 'R';
-      o = Writer::put32(o + 1, t.span.id);
-    } else {
-      // A printed run is always in a text run: it holds kMinPrinted tokens
-      // or more.
-      VARROW_CHECK(t.has_text() && pool != nullptr);
-      const Str text = pool->text(t);
-      Writer::put32(o + 1, t.span.id);
-      Writer::put32(o + 5, t.text_size());
-      o[0] = t.kind == Kind::Ident ? 'I' : 'L';
-      o = reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), text));
-    }
-  }
-  return o;
+// A verbatim leaf with a span id goes back by reference.
+std::uint8_t* put_reference(std::uint8_t* o, const Token& t) {
+  *o = 'R';
+  return Writer::put32(o + 1, t.span.id);
 }
 
-// Writes the records and text runs of write_tokens in order: the tokens
-// that go as records wait until a text run, or the end, comes after them,
-// and are then written together.
+// An identifier or literal with its text and its own id.
+inline std::uint8_t* put_text(std::uint8_t* o, const TextPool* pool, const Token& t) {
+  VARROW_CHECK(pool != nullptr);
+  o[0] = t.kind == Kind::Ident ? 'I' : 'L';
+  Writer::put32(o + 1, t.span.id);
+  Writer::put32(o + 5, t.text_size());
+  return reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), pool->text(t)));
+}
+
+// Writes records and text runs into the writer's room through a raw
+// pointer, which each call takes and gives back. Below limit() there are
+// kSlack bytes more than the room leaves, enough for any record but an
+// identifier's or literal's, which needs its text's size more.
 class RunWriter {
  public:
-  RunWriter(Writer& w, const TextPool* pool, const Token* toks, std::size_t from)
-      : w_(w), pool_(pool), toks_(toks), base_(w.size()), o_(w.room(0)), pending_(from) {}
+  static constexpr std::size_t kSlack = 16;
 
-  // toks[begin, end) are whole trees of one group that hold no blocker,
-  // preceded by tokens that go as records; `bound` is the most room the
-  // tokens up to `end` take (from where the writer was at the start).
-  void trees(std::size_t begin, std::size_t end, std::size_t bound) {
-    static_assert(kMinPrinted >= kMinRun);
-    if (end - begin >= kMinRun || (end > begin && (toks_[begin].kind == Kind::Text || toks_[end - 1].kind == Kind::Text)))
-      run(begin, end, bound);
+  RunWriter(Writer& w, const TextPool* pool) : w_(w), pool_(pool) {}
+  std::uint8_t* start() { return grow(nullptr, 0); }
+  [[nodiscard]] std::uint8_t* limit() const { return limit_; }
+  [[nodiscard]] std::uint8_t* base() const { return base_; }
+  // Room for `n` bytes at `o` and kSlack more; returns where `o` is now.
+  std::uint8_t* grow(std::uint8_t* o, std::size_t n) {
+    if (o) w_.done(o);
+    o = w_.room(n + kSlack);
+    base_ = o - w_.size();
+    limit_ = base_ + w_.capacity() - kSlack;
+    return o;
   }
-  // The tokens up to `end` not written yet go as records.
-  void finish(std::size_t end, std::size_t bound) {
-    make_room(bound);
-    w_.done(put_records(o_, pool_, toks_, pending_, end));
+  void done(const std::uint8_t* o) { w_.done(o); }
+
+  // A printed piece as a text run of its own.
+  std::uint8_t* put_printed(std::uint8_t* o, const PrintedRun& r) {
+    if (o + r.size > limit_) o = grow(o, 5 + r.size);
+    *o = 'S';
+    Writer::put32(o + 1, r.size);
+    std::memcpy(o + 5, r.text, r.size);
+    return o + 5 + r.size;
   }
+  // The record of the leaf or group end at `p`.
+  std::uint8_t* put_record(std::uint8_t* o, const Token* p);
+  // The records of [p, end).
+  std::uint8_t* put_records(std::uint8_t* o, const Token* p, const Token* end) {
+    for (; p != end; ++p) o = put_record(o, p);
+    return o;
+  }
+  // Ends the sequences before `at`: of the groups still open, the Opens in
+  // open[0, count) held no blocker until `at` and go as records, with the
+  // sequence before each; the innermost's sequence starts at `from`. Each
+  // sequence is a text run, or records when it is too short for one.
+  std::uint8_t* decide(std::uint8_t* o, const Token* toks, const Token* from, const std::uint32_t* open,
+                       std::size_t count, const Token* at);
 
  private:
-  void run(std::size_t begin, std::size_t end, std::size_t bound);
-  void make_room(std::size_t bound);
+  std::uint8_t* trees(std::uint8_t* o, const Token* begin, const Token* end);
+  std::uint8_t* run(std::uint8_t* o, const Token* begin, const Token* end);
 
   Writer& w_;
   const TextPool* pool_;
-  const Token* toks_;
-  std::size_t base_;       // the writer's size at the start
-  std::size_t made_ = 0;   // the room there is, from `base_`
-  std::uint8_t* o_;        // where the next record goes
-  std::size_t pending_;    // the first token not written
+  std::uint8_t* base_ = nullptr;   // where the room starts
+  std::uint8_t* limit_ = nullptr;  // kSlack before where it ends
 };
 
-inline void RunWriter::run(std::size_t begin, std::size_t end, std::size_t bound) {
-  make_room(bound);
-  std::uint8_t* const o = put_records(o_, pool_, toks_, pending_, begin);
-  *o = 'S';
-  if (end - begin == 1 && toks_[begin].kind == Kind::Text) {
-    // Most runs are one template piece, printed already.
-    const PrintedRun& r = toks_[begin].run();
-    std::memcpy(o + 5, r.text, r.size);
-    o_ = o + 5 + r.size;
-  } else {
-    o_ = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{toks_ + begin, toks_ + end}));
+std::uint8_t* RunWriter::put_record(std::uint8_t* o, const Token* p) {
+  if (o + (p->has_text() ? p->text_size() : 0) > limit_) o = grow(o, 9 + p->text_size());
+  switch (p->kind) {
+    case Kind::Punct:
+      return put_punct(o, *p);
+    case Kind::Open:
+      return put_open(o, p);
+    case Kind::Close:
+      *o = 'C';
+      return o + 1;
+    case Kind::Ident:
+    case Kind::Literal:
+      return p->verbatim() && p->span.id != 0 ? put_reference(o, *p) : put_text(o, pool_, *p);
+    case Kind::Text:
+      break;
   }
-  Writer::put32(o + 1, static_cast<std::uint32_t>(o_ - o - 5));
-  pending_ = end;
+  // A printed run is always in a text run: it holds kMinPrinted tokens or
+  // more.
+  VARROW_CHECK(false);
+  return o;
 }
 
-void RunWriter::make_room(std::size_t bound) {
-  if (bound <= made_) return;
-  w_.done(o_);
-  o_ = w_.room(base_ + bound - w_.size());
-  made_ = w_.capacity() - base_;
+std::uint8_t* RunWriter::trees(std::uint8_t* o, const Token* begin, const Token* end) {
+  static_assert(kMinPrinted >= kMinRun);
+  if (end - begin < static_cast<std::ptrdiff_t>(kMinRun) &&
+      (end == begin || (begin->kind != Kind::Text && end[-1].kind != Kind::Text)))
+    return put_records(o, begin, end);
+  if (end - begin == 1) return put_printed(o, begin->run());
+  const TokenRange range{begin, end};
+  const std::size_t bound = print_bound(range);
+  if (o + bound > limit_) o = grow(o, 5 + bound);
+  *o = 'S';
+  auto* const e = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, range));
+  Writer::put32(o + 1, static_cast<std::uint32_t>(e - o - 5));
+  return e;
+}
+
+std::uint8_t* RunWriter::decide(std::uint8_t* o, const Token* toks, const Token* from, const std::uint32_t* open,
+                                std::size_t count, const Token* at) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Token* const group = toks + open[i];
+    o = put_record(trees(o, from, group), group);
+    from = group + 1;
+  }
+  return trees(o, from, at);
+}
+
+// Whether the sequence of whole trees [begin, end) is written as the walk
+// of write_tokens writes it: records, but a printed piece alone as its run.
+bool written_as_met(const Token* begin, const Token* end) {
+  const std::ptrdiff_t n = end - begin;
+  static_assert(kMinRun == 3);
+  return n <= 1 || (n == 2 && begin[0].kind != Kind::Text && begin[1].kind != Kind::Text);
+}
+
+// Whether the sequences that a blocker at `at` ends (see RunWriter::decide)
+// are all written as met.
+bool stands(const Token* toks, const Token* from, const std::uint32_t* open, std::size_t count, const Token* at) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!written_as_met(from, toks + open[i])) return false;
+    from = toks + open[i] + 1;
+  }
+  return written_as_met(from, at);
 }
 
 // The records of the engine's answer: runs of call-site tokens go as text,
@@ -356,96 +345,113 @@ void RunWriter::make_room(std::size_t bound) {
 // many tokens are written now, those before `from` included: whole
 // top-level trees. `opens` is room for the walk to use.
 //
-// One walk over the tokens decides everything. A text run is a longest
-// sequence of whole trees of one group that hold no blocker, so a sequence
-// is known when a blocker, or the Close of a group that held one, ends it:
-// the groups still open that held no blocker until then are the blocker's,
-// and go as records, with the sequences before and inside them.
+// A blocker keeps the tree holding it out of a text run. A text run holds
+// leaves with the call-site span (other than a negative literal, which text
+// would split in two) and groups with visible delimiters and call-site
+// spans. A Close carries its group's span and its own delimiter's; the Open,
+// its delimiter and its own. The Open of a group still open
+// (TokenSink::take_open) is no tree yet.
+//
+// One walk over the tokens decides and writes everything. A text run is a
+// longest sequence of whole trees of one group that hold no blocker, so a
+// sequence is known when a blocker, or the Close of a group that held one,
+// ends it: the groups still open that held no blocker until then are the
+// blocker's, and go as records, with the sequences before and inside them.
+// Most tokens go as records, so the walk writes each as one when it meets
+// it; the tokens after a blocker are written again when they hold a text
+// run, which is known at the next blocker.
 std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uint32_t>& opens,
                          std::size_t from = 0) {
   const TextPool* const pool = s.pool;
   const Token* const toks = s.toks.data();
   const std::size_t n = s.toks.size();
-  std::size_t stop = n;
-  if (!all) {
-    // The end of the last top-level tree that holds a blocker.
-    std::size_t last = n;
-    while (last > from && !blocks_run(pool, toks[last - 1])) --last;
-    stop = 0;
-    while (stop < last) stop += tree_size(toks[stop]);
-  }
-  if (from >= stop) return stop;
-  RunWriter out(w, pool, toks, from);
+  if (from >= n) return n;
+  RunWriter out(w, pool);
+  std::uint8_t* o = out.start();
+  std::uint8_t* limit = out.limit();
   // Of the groups the walk is in, open[0, open_count) holds the Opens of
   // those that held no blocker so far, innermost last; the groups around
   // them hold one (or were opened before `from`). The sequence of trees in
-  // the innermost of those starts at `known`. `opens` gives it room for an
+  // the innermost of those starts at `known`, and the records from there
+  // on at `again` (from the room's start). `opens` gives it room for an
   // Open of every token, so that a push is a store.
   opens.clear();
-  std::uint32_t* const open = opens.extend(stop - from);
+  std::uint32_t* const open = opens.extend(n - from);
   std::size_t open_count = 0;
-  std::size_t known = from;
-  // The most room the records of the tokens walked over could take.
-  std::size_t bound = 0;
-  const Token* const last = toks + stop;
-  for (const Token* p = toks + from;; ++p) {
-    // Identifiers and punctuation at the call site, most of any stream,
-    // block nothing and take one test each. Their records take at most 9
-    // bytes and the text, w1: a punctuation token's w1 is 0, and more would
-    // only make more room.
-    if (p != last && p->span.id == 0 && (p->kind == Kind::Ident || p->kind == Kind::Punct)) [[likely]] {
-      bound += 9 + p->w1;
-      continue;
+  const Token* known = toks + from;
+  std::size_t again = static_cast<std::size_t>(o - out.base());
+  const Token* const last = toks + n;
+  for (const Token* p = known; p != last; ++p) {
+    // The tokens at the call site block nothing: most of any stream. A
+    // template's printed piece is never a blocker, nor a group, nor a
+    // record.
+    if (o > limit) [[unlikely]] {
+      o = out.grow(o, 0);
+      limit = out.limit();
     }
-    // A template's piece, printed already: never a blocker, nor a group.
-    if (p != last && p->kind == Kind::Text) {
-      bound += record_bound(*p);
-      continue;
-    }
-    const auto k = static_cast<std::size_t>(p - toks);
-    // A leaf with a span of its own blocks; most come right after another
-    // blocker, with no sequence before them to end.
-    if (p != last && p->span.id != 0 && known == k && open_count == 0 &&
-        (p->kind == Kind::Ident || p->kind == Kind::Punct || p->kind == Kind::Literal)) {
-      bound += 9 + p->w1;
-      known = k + 1;
-      continue;
-    }
-    if (p != last) {
-      const Token& t = *p;
-      bound += record_bound(t);
-      if (!blocks_run(pool, t)) {
-        if (t.kind == Kind::Open) {
-          open[open_count++] = static_cast<std::uint32_t>(k);
+    switch (p->kind) {
+      case Kind::Text:
+        o = out.put_printed(o, p->run());
+        limit = out.limit();
+        continue;
+      case Kind::Punct:
+        o = put_punct(o, *p);
+        if (p->span.id == 0) continue;
+        break;
+      case Kind::Ident:
+      case Kind::Literal:
+        if (o + p->text_size() > limit) [[unlikely]] {
+          o = out.grow(o, 9 + p->text_size());
+          limit = out.limit();
+        }
+        if (p->span.id == 0) {
+          o = put_text(o, pool, *p);
+          if (p->kind == Kind::Ident || !negative_literal(pool, *p)) continue;
+          break;
+        }
+        o = p->verbatim() ? put_reference(o, *p) : put_text(o, pool, *p);
+        break;
+      case Kind::Open:
+        o = put_open(o, p);
+        if ((p->span.id | p->w1) == 0 && p->delim() != Delimiter::None && (p->flags & Token::kUnclosed) == 0) {
+          open[open_count++] = static_cast<std::uint32_t>(p - toks);
           continue;
         }
+        break;
+      case Kind::Close:
         // A group that held no blocker is a whole tree of the one around
         // it; the Close of one that holds a blocker ends the sequence in it.
-        if (t.kind != Kind::Close) continue;
-        if (open_count != 0) {
+        *o++ = 'C';
+        if ((p->span.id | p->w1) == 0 && open_count != 0) {
           --open_count;
           continue;
         }
-      }
+        break;
     }
-    // A blocker at `k`, the Close of a group that holds one, or the end: the
-    // groups around it that held no blocker until now hold one, and the
-    // sequences before and inside them end. Most blockers come right after
-    // another, with nothing to decide.
-    if (known != k || open_count != 0) {
-      std::size_t at = known;
-      for (std::size_t i = 0; i < open_count; ++i) {
-        out.trees(at, open[i], bound);
-        at = open[i] + 1;
+    // A blocker, or the Close of a group that holds one, whose record is
+    // written: the groups around it that held no blocker until now hold
+    // one, and the sequences before and inside them end. What was written
+    // for them stands unless one is a text run of more than a printed piece.
+    if (known != p) {
+      if (!stands(toks, known, open, open_count, p)) {
+        o = out.put_record(out.decide(out.base() + again, toks, known, open, open_count, p), p);
+        if (o > out.limit()) o = out.grow(o, 0);
+        limit = out.limit();
       }
-      out.trees(at, k, bound);
       open_count = 0;
     }
-    if (p == last) break;
-    known = k + 1;
+    known = p + 1;
+    again = static_cast<std::size_t>(o - out.base());
   }
-  out.finish(stop, bound);
-  return stop;
+  // The end is as a blocker is, unless the trailing trees wait.
+  if (!all) {
+    o = out.base() + again;
+  } else if (known != last) {
+    if (!stands(toks, known, open, open_count, last)) o = out.decide(out.base() + again, toks, known, open, open_count, last);
+    known = last;
+  }
+  out.done(o);
+  return static_cast<std::size_t>(known - toks);
 }
 
 void write_version(Writer& w) {
@@ -525,16 +531,12 @@ class Encoder final : public TokenSink {
 // The compiler side's encoding of an item: every span gets a new id, 1, 2,
 // ..., in the order that side numbers them.
 void write_input(Writer& w, const TokenStream& s) {
-  std::uint8_t* o = w.room(1 + s.toks.size() * 8);
-  *o = VARROW_WIRE_VERSION;
-  w.done(o + 1);
+  write_version(w);
   // The same tokens with those ids, and none verbatim.
   Vec<Token> toks = s.toks;
   std::uint32_t next = 1;
-  std::size_t bound = 0;
   for (std::size_t k = 0; k < toks.size(); ++k) {
     Token& t = toks[k];
-    bound += record_bound(t);
     t.flags &= static_cast<std::uint8_t>(~Token::kVerbatim);
     if (t.kind == Kind::Close) continue;
     t.span = Span{next++};
@@ -542,7 +544,8 @@ void write_input(Writer& w, const TokenStream& s) {
     t.w1 = next++;
     toks[k + t.skip()].w1 = next++;
   }
-  w.done(put_records(w.room(bound), s.pool, toks.data(), 0, toks.size()));
+  RunWriter out(w, s.pool);
+  out.done(out.put_records(out.start(), toks.begin(), toks.end()));
 }
 
 Vec<std::uint8_t> to_vector(const Writer& w) {
@@ -552,15 +555,6 @@ Vec<std::uint8_t> to_vector(const Writer& w) {
 }
 
 }  // namespace
-
-Optional<TokenStream> decode_input(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why) {
-  return read_records(pool, data, len, why, nullptr, false, nullptr, nullptr);
-}
-
-Optional<TokenStream> decode_records(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
-                                     const TokenStream* input, SpanTable* made, RunLexer lex_run) {
-  return read_records(pool, data, len, why, input, true, made, lex_run);
-}
 
 Vec<std::uint8_t> encode(const TokenStream& s, const SpanTable& spans) {
   Writer w;
