@@ -184,8 +184,8 @@ bool negative_literal(const TextPool* pool, const Token& t) {
   return pool->text(t)[0] == '-';
 }
 
-// The records of one token at `o`, which has room for them (the writers
-// below see to it); each returns the end.
+// The record of one token at `o`, which has room for it (the writers below
+// see to it); each returns the end.
 std::uint8_t* put_punct(std::uint8_t* o, const Token& t) {
   o[0] = 'P';
   Writer::put32(o + 1, t.span.id);
@@ -202,14 +202,13 @@ std::uint8_t* put_open(std::uint8_t* o, const Token* p) {
   return Writer::put32(o + 10, (p->flags & Token::kUnclosed) != 0 ? p->w0 : close_span(p).id);
 }
 
-// A verbatim leaf with a span id goes back by reference.
-std::uint8_t* put_reference(std::uint8_t* o, const Token& t) {
-  *o = 'R';
-  return Writer::put32(o + 1, t.span.id);
-}
-
-// An identifier or literal with its text and its own id.
-inline std::uint8_t* put_text(std::uint8_t* o, const TextPool* pool, const Token& t) {
+// An identifier or literal: a verbatim one with a span id goes back by
+// reference, any other with its text and its own id.
+inline std::uint8_t* put_leaf(std::uint8_t* o, const TextPool* pool, const Token& t) {
+  if (t.verbatim() && t.span.id != 0) {
+    *o = 'R';
+    return Writer::put32(o + 1, t.span.id);
+  }
   VARROW_CHECK(pool != nullptr);
   o[0] = t.kind == Kind::Ident ? 'I' : 'L';
   Writer::put32(o + 1, t.span.id);
@@ -217,10 +216,37 @@ inline std::uint8_t* put_text(std::uint8_t* o, const TextPool* pool, const Token
   return reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), pool->text(t)));
 }
 
+// A printed piece as a text run of its own.
+std::uint8_t* put_printed(std::uint8_t* o, const PrintedRun& r) {
+  *o = 'S';
+  Writer::put32(o + 1, r.size);
+  std::memcpy(o + 5, r.text, r.size);
+  return o + 5 + r.size;
+}
+
+// Whether the sequence of whole trees [begin, end) is written as the walk
+// of write_tokens writes it: records, but a printed piece alone as its run.
+bool written_as_met(const Token* begin, const Token* end) {
+  const std::ptrdiff_t n = end - begin;
+  static_assert(kMinRun == 3 && kMinPrinted >= kMinRun);
+  return n <= 1 || (n == 2 && begin[0].kind != Kind::Text && begin[1].kind != Kind::Text);
+}
+
+// Whether the sequences that a blocker at `at` ends (see RunWriter::decide)
+// are all written as met.
+bool stands(const Token* from, const Token* const* open, std::size_t count, const Token* at) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!written_as_met(from, open[i])) return false;
+    from = open[i] + 1;
+  }
+  return written_as_met(from, at);
+}
+
 // Writes records and text runs into the writer's room through a raw
 // pointer, which each call takes and gives back. Below limit() there are
 // kSlack bytes more than the room leaves, enough for any record but an
-// identifier's or literal's, which needs its text's size more.
+// identifier's or literal's and a text run, which need their text's size
+// more.
 class RunWriter {
  public:
   static constexpr std::size_t kSlack = 16;
@@ -228,42 +254,36 @@ class RunWriter {
   RunWriter(Writer& w, const TextPool* pool) : w_(w), pool_(pool) {}
   std::uint8_t* start() { return grow(nullptr, 0); }
   [[nodiscard]] std::uint8_t* limit() const { return limit_; }
-  [[nodiscard]] std::uint8_t* base() const { return base_; }
-  // Room for `n` bytes at `o` and kSlack more; returns where `o` is now.
-  std::uint8_t* grow(std::uint8_t* o, std::size_t n) {
+  // Room for `n` bytes at `o` and kSlack more; returns where `o` is now,
+  // and moves `*mark`, a place written before `o`, with it.
+  std::uint8_t* grow(std::uint8_t* o, std::size_t n, std::uint8_t** mark = nullptr) {
+    const std::size_t at = mark ? static_cast<std::size_t>(*mark - base_) : 0;
     if (o) w_.done(o);
     o = w_.room(n + kSlack);
     base_ = o - w_.size();
     limit_ = base_ + w_.capacity() - kSlack;
+    if (mark) *mark = base_ + at;
     return o;
   }
   void done(const std::uint8_t* o) { w_.done(o); }
 
-  // A printed piece as a text run of its own.
-  std::uint8_t* put_printed(std::uint8_t* o, const PrintedRun& r) {
-    if (o + r.size > limit_) o = grow(o, 5 + r.size);
-    *o = 'S';
-    Writer::put32(o + 1, r.size);
-    std::memcpy(o + 5, r.text, r.size);
-    return o + 5 + r.size;
-  }
   // The record of the leaf or group end at `p`.
   std::uint8_t* put_record(std::uint8_t* o, const Token* p);
-  // The records of [p, end).
-  std::uint8_t* put_records(std::uint8_t* o, const Token* p, const Token* end) {
-    for (; p != end; ++p) o = put_record(o, p);
-    return o;
-  }
   // Ends the sequences before `at`: of the groups still open, the Opens in
   // open[0, count) held no blocker until `at` and go as records, with the
   // sequence before each; the innermost's sequence starts at `from`. Each
   // sequence is a text run, or records when it is too short for one.
-  std::uint8_t* decide(std::uint8_t* o, const Token* toks, const Token* from, const std::uint32_t* open,
-                       std::size_t count, const Token* at);
+  //
+  // This writes over what the walk wrote for the same tokens, and never
+  // more: a token's printed form is no longer than its record (a printed
+  // piece's, than its run), and the first of a run saves the run's header
+  // (it has no space before it, and its record takes 5 bytes more than its
+  // text, or more).
+  std::uint8_t* decide(std::uint8_t* o, const Token* from, const Token* const* open, std::size_t count,
+                       const Token* at);
 
  private:
   std::uint8_t* trees(std::uint8_t* o, const Token* begin, const Token* end);
-  std::uint8_t* run(std::uint8_t* o, const Token* begin, const Token* end);
 
   Writer& w_;
   const TextPool* pool_;
@@ -272,7 +292,6 @@ class RunWriter {
 };
 
 std::uint8_t* RunWriter::put_record(std::uint8_t* o, const Token* p) {
-  if (o + (p->has_text() ? p->text_size() : 0) > limit_) o = grow(o, 9 + p->text_size());
   switch (p->kind) {
     case Kind::Punct:
       return put_punct(o, *p);
@@ -283,7 +302,7 @@ std::uint8_t* RunWriter::put_record(std::uint8_t* o, const Token* p) {
       return o + 1;
     case Kind::Ident:
     case Kind::Literal:
-      return p->verbatim() && p->span.id != 0 ? put_reference(o, *p) : put_text(o, pool_, *p);
+      return put_leaf(o, pool_, *p);
     case Kind::Text:
       break;
   }
@@ -294,46 +313,25 @@ std::uint8_t* RunWriter::put_record(std::uint8_t* o, const Token* p) {
 }
 
 std::uint8_t* RunWriter::trees(std::uint8_t* o, const Token* begin, const Token* end) {
-  static_assert(kMinPrinted >= kMinRun);
   if (end - begin < static_cast<std::ptrdiff_t>(kMinRun) &&
-      (end == begin || (begin->kind != Kind::Text && end[-1].kind != Kind::Text)))
-    return put_records(o, begin, end);
+      (end == begin || (begin->kind != Kind::Text && end[-1].kind != Kind::Text))) {
+    for (; begin != end; ++begin) o = put_record(o, begin);
+    return o;
+  }
   if (end - begin == 1) return put_printed(o, begin->run());
-  const TokenRange range{begin, end};
-  const std::size_t bound = print_bound(range);
-  if (o + bound > limit_) o = grow(o, 5 + bound);
   *o = 'S';
-  auto* const e = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, range));
+  auto* const e = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{begin, end}));
   Writer::put32(o + 1, static_cast<std::uint32_t>(e - o - 5));
   return e;
 }
 
-std::uint8_t* RunWriter::decide(std::uint8_t* o, const Token* toks, const Token* from, const std::uint32_t* open,
-                                std::size_t count, const Token* at) {
+std::uint8_t* RunWriter::decide(std::uint8_t* o, const Token* from, const Token* const* open, std::size_t count,
+                                const Token* at) {
   for (std::size_t i = 0; i < count; ++i) {
-    const Token* const group = toks + open[i];
-    o = put_record(trees(o, from, group), group);
-    from = group + 1;
+    o = put_record(trees(o, from, open[i]), open[i]);
+    from = open[i] + 1;
   }
   return trees(o, from, at);
-}
-
-// Whether the sequence of whole trees [begin, end) is written as the walk
-// of write_tokens writes it: records, but a printed piece alone as its run.
-bool written_as_met(const Token* begin, const Token* end) {
-  const std::ptrdiff_t n = end - begin;
-  static_assert(kMinRun == 3);
-  return n <= 1 || (n == 2 && begin[0].kind != Kind::Text && begin[1].kind != Kind::Text);
-}
-
-// Whether the sequences that a blocker at `at` ends (see RunWriter::decide)
-// are all written as met.
-bool stands(const Token* toks, const Token* from, const std::uint32_t* open, std::size_t count, const Token* at) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!written_as_met(from, toks + open[i])) return false;
-    from = toks + open[i] + 1;
-  }
-  return written_as_met(from, at);
 }
 
 // The records of the engine's answer: runs of call-site tokens go as text,
@@ -357,10 +355,11 @@ bool stands(const Token* toks, const Token* from, const std::uint32_t* open, std
 // sequence is known when a blocker, or the Close of a group that held one,
 // ends it: the groups still open that held no blocker until then are the
 // blocker's, and go as records, with the sequences before and inside them.
-// Most tokens go as records, so the walk writes each as one when it meets
-// it; the tokens after a blocker are written again when they hold a text
-// run, which is known at the next blocker.
-std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uint32_t>& opens,
+// Most tokens go as records, and most text runs are one printed piece, so
+// the walk writes each token so when it meets it; the tokens after a
+// blocker are written again at the next one when they hold another text
+// run.
+std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<const Token*>& opens,
                          std::size_t from = 0) {
   const TextPool* const pool = s.pool;
   const Token* const toks = s.toks.data();
@@ -372,82 +371,74 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<std::uin
   // Of the groups the walk is in, open[0, open_count) holds the Opens of
   // those that held no blocker so far, innermost last; the groups around
   // them hold one (or were opened before `from`). The sequence of trees in
-  // the innermost of those starts at `known`, and the records from there
-  // on at `again` (from the room's start). `opens` gives it room for an
-  // Open of every token, so that a push is a store.
+  // the innermost of those starts at `known`, and what the walk wrote for
+  // it at `again`. `opens` gives it room for an Open of every token, so
+  // that a push is a store.
   opens.clear();
-  std::uint32_t* const open = opens.extend(n - from);
+  const Token** const open = opens.extend(n - from);
   std::size_t open_count = 0;
   const Token* known = toks + from;
-  std::size_t again = static_cast<std::size_t>(o - out.base());
+  std::uint8_t* again = o;
   const Token* const last = toks + n;
   for (const Token* p = known; p != last; ++p) {
-    // The tokens at the call site block nothing: most of any stream. A
-    // template's printed piece is never a blocker, nor a group, nor a
-    // record.
+    // The tokens at the call site block nothing: most of any stream.
     if (o > limit) [[unlikely]] {
-      o = out.grow(o, 0);
+      o = out.grow(o, 0, &again);
       limit = out.limit();
     }
-    switch (p->kind) {
-      case Kind::Text:
-        o = out.put_printed(o, p->run());
+    const Kind kind = p->kind;
+    if (kind == Kind::Punct) {
+      o = put_punct(o, *p);
+      if (p->span.id == 0) continue;
+    } else if (kind == Kind::Ident || kind == Kind::Literal) {
+      if (o + p->text_size() > limit) [[unlikely]] {
+        o = out.grow(o, 9 + p->text_size(), &again);
         limit = out.limit();
+      }
+      o = put_leaf(o, pool, *p);
+      if (p->span.id == 0 && (kind == Kind::Ident || !negative_literal(pool, *p))) continue;
+    } else if (kind == Kind::Open) {
+      o = put_open(o, p);
+      if ((p->span.id | p->w1) == 0 && p->delim() != Delimiter::None && (p->flags & Token::kUnclosed) == 0) {
+        open[open_count++] = p;
         continue;
-      case Kind::Punct:
-        o = put_punct(o, *p);
-        if (p->span.id == 0) continue;
-        break;
-      case Kind::Ident:
-      case Kind::Literal:
-        if (o + p->text_size() > limit) [[unlikely]] {
-          o = out.grow(o, 9 + p->text_size());
-          limit = out.limit();
-        }
-        if (p->span.id == 0) {
-          o = put_text(o, pool, *p);
-          if (p->kind == Kind::Ident || !negative_literal(pool, *p)) continue;
-          break;
-        }
-        o = p->verbatim() ? put_reference(o, *p) : put_text(o, pool, *p);
-        break;
-      case Kind::Open:
-        o = put_open(o, p);
-        if ((p->span.id | p->w1) == 0 && p->delim() != Delimiter::None && (p->flags & Token::kUnclosed) == 0) {
-          open[open_count++] = static_cast<std::uint32_t>(p - toks);
-          continue;
-        }
-        break;
-      case Kind::Close:
-        // A group that held no blocker is a whole tree of the one around
-        // it; the Close of one that holds a blocker ends the sequence in it.
-        *o++ = 'C';
-        if ((p->span.id | p->w1) == 0 && open_count != 0) {
-          --open_count;
-          continue;
-        }
-        break;
+      }
+    } else if (kind == Kind::Close) {
+      // A group that held no blocker is a whole tree of the one around it;
+      // the Close of one that holds a blocker ends the sequence in it.
+      *o++ = 'C';
+      if ((p->span.id | p->w1) == 0 && open_count != 0) {
+        --open_count;
+        continue;
+      }
+    } else {
+      // A template's printed piece: never a blocker, nor a group.
+      const PrintedRun& r = p->run();
+      if (o + r.size > limit) {
+        o = out.grow(o, 5 + r.size, &again);
+        limit = out.limit();
+      }
+      o = put_printed(o, r);
+      continue;
     }
     // A blocker, or the Close of a group that holds one, whose record is
     // written: the groups around it that held no blocker until now hold
     // one, and the sequences before and inside them end. What was written
     // for them stands unless one is a text run of more than a printed piece.
     if (known != p) {
-      if (!stands(toks, known, open, open_count, p)) {
-        o = out.put_record(out.decide(out.base() + again, toks, known, open, open_count, p), p);
-        if (o > out.limit()) o = out.grow(o, 0);
-        limit = out.limit();
+      if (open_count == 0 ? !written_as_met(known, p) : !stands(known, open, open_count, p)) {
+        o = out.put_record(out.decide(again, known, open, open_count, p), p);
       }
       open_count = 0;
     }
     known = p + 1;
-    again = static_cast<std::size_t>(o - out.base());
+    again = o;
   }
   // The end is as a blocker is, unless the trailing trees wait.
   if (!all) {
-    o = out.base() + again;
+    o = again;
   } else if (known != last) {
-    if (!stands(toks, known, open, open_count, last)) o = out.decide(out.base() + again, toks, known, open, open_count, last);
+    if (!stands(known, open, open_count, last)) o = out.decide(again, known, open, open_count, last);
     known = last;
   }
   out.done(o);
@@ -479,7 +470,7 @@ std::uint32_t write_made_spans(Writer& w, const SpanTable& spans, std::uint32_t 
 void write_output(Writer& w, const TokenStream& s, const SpanTable& spans) {
   write_version(w);
   write_made_spans(w, spans, 0);
-  Vec<std::uint32_t> opens;
+  Vec<const Token*> opens;
   write_tokens(w, s, true, opens);
 }
 
@@ -525,7 +516,7 @@ class Encoder final : public TokenSink {
   std::size_t start_;
   std::uint32_t defined_ = 0;  // made spans already written
   std::size_t taken_ = 0;      // the stream's first tokens, written by take_open
-  Vec<std::uint32_t> opens_;   // room for write_tokens
+  Vec<const Token*> opens_;    // room for write_tokens
 };
 
 // The compiler side's encoding of an item: every span gets a new id, 1, 2,
@@ -545,7 +536,12 @@ void write_input(Writer& w, const TokenStream& s) {
     toks[k + t.skip()].w1 = next++;
   }
   RunWriter out(w, s.pool);
-  out.done(out.put_records(out.start(), toks.begin(), toks.end()));
+  std::uint8_t* o = out.start();
+  for (const Token& t : toks) {
+    if (o + (t.has_text() ? t.text_size() : 0) > out.limit()) o = out.grow(o, 9 + t.text_size());
+    o = out.put_record(o, &t);
+  }
+  out.done(o);
 }
 
 Vec<std::uint8_t> to_vector(const Writer& w) {
