@@ -95,11 +95,15 @@ const char* read_records(TextPool& pool, const std::uint8_t* data, std::size_t l
       case 'P': {
         if (room < 6) return malformed;
         const std::uint32_t span = read32(p);
-        if (span >= kMadeSpan || p[5] > 1 || p[4] <= 0x20 || p[4] >= 0x7F) return malformed;
-        t = Token{};
-        t.ch = static_cast<char>(p[4]);
-        t.flags = static_cast<std::uint8_t>(Token::kVerbatim | p[5]);
+        const std::uint8_t ch = p[4], spacing = p[5];
+        if (span >= kMadeSpan || spacing > 1 || ch <= 0x20 || ch >= 0x7F) return malformed;
+        t.kind = Kind::Punct;
+        t.ch = static_cast<char>(ch);
+        t.flags = static_cast<std::uint8_t>(Token::kVerbatim | spacing);
+        t.pool = 0;
         t.span = Span{span};
+        t.w0 = 0;
+        t.w1 = 0;
         p += 6;
         break;
       }
@@ -119,13 +123,14 @@ const char* read_records(TextPool& pool, const std::uint8_t* data, std::size_t l
         break;
       }
       case 'O': {
-        if (room < 13 || p[0] > 3 || ((read32(p + 1) | read32(p + 5) | read32(p + 9)) & kMadeSpan) != 0)
-          return malformed;
+        if (room < 13 || p[0] > 3) return malformed;
+        const std::uint32_t span = read32(p + 1);
+        if (((span | read32(p + 5) | read32(p + 9)) & kMadeSpan) != 0) return malformed;
         t.kind = Kind::Open;
         t.ch = static_cast<char>(p[0]);
         t.flags = 0;
         t.pool = 0;
-        t.span = Span{read32(p + 1)};
+        t.span = Span{span};
         t.w0 = inner;
         t.w1 = static_cast<std::uint32_t>(p - data);
         inner = static_cast<std::uint32_t>(&t - first);
@@ -150,7 +155,8 @@ const char* read_records(TextPool& pool, const std::uint8_t* data, std::size_t l
     }
   }
   if (inner != kNone) return "unbalanced groups in token stream";
-  s.toks.extend(static_cast<std::size_t>(out - first));
+  const auto count = static_cast<std::size_t>(out - first);
+  s.toks.extend(count);
   // The room was a bound, which a large input overshoots by a third; the
   // tokens live for the whole call.
   s.toks.shrink_to_fit();
@@ -199,7 +205,9 @@ std::uint8_t* put_open(std::uint8_t* o, const Token* p) {
   o[1] = static_cast<std::uint8_t>(p->delim());
   Writer::put32(o + 2, p->span.id);
   Writer::put32(o + 6, open_span(p).id);
-  return Writer::put32(o + 10, (p->flags & Token::kUnclosed) != 0 ? p->w0 : close_span(p).id);
+  // Until the group closes, the close delimiter's span waits in w0.
+  const Span close = (p->flags & Token::kUnclosed) != 0 ? Span{p->w0} : close_span(p);
+  return Writer::put32(o + 10, close.id);
 }
 
 // An identifier or literal: a verbatim one with a span id goes back by
@@ -210,10 +218,11 @@ inline std::uint8_t* put_leaf(std::uint8_t* o, const TextPool* pool, const Token
     return Writer::put32(o + 1, t.span.id);
   }
   VARROW_CHECK(pool != nullptr);
+  const Str text = pool->text(t);
   o[0] = t.kind == Kind::Ident ? 'I' : 'L';
   Writer::put32(o + 1, t.span.id);
   Writer::put32(o + 5, t.text_size());
-  return reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), pool->text(t)));
+  return reinterpret_cast<std::uint8_t*>(put_text(reinterpret_cast<char*>(o + 9), text));
 }
 
 // A printed piece as a text run of its own.
@@ -313,12 +322,12 @@ std::uint8_t* RunWriter::put_record(std::uint8_t* o, const Token* p) {
 }
 
 std::uint8_t* RunWriter::trees(std::uint8_t* o, const Token* begin, const Token* end) {
-  if (end - begin < static_cast<std::ptrdiff_t>(kMinRun) &&
-      (end == begin || (begin->kind != Kind::Text && end[-1].kind != Kind::Text))) {
+  const std::ptrdiff_t n = end - begin;
+  if (n < static_cast<std::ptrdiff_t>(kMinRun) && (n == 0 || (begin->kind != Kind::Text && end[-1].kind != Kind::Text))) {
     for (; begin != end; ++begin) o = put_record(o, begin);
     return o;
   }
-  if (end - begin == 1) return put_printed(o, begin->run());
+  if (n == 1) return put_printed(o, begin->run());
   *o = 'S';
   auto* const e = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{begin, end}));
   Writer::put32(o + 1, static_cast<std::uint32_t>(e - o - 5));
@@ -328,8 +337,9 @@ std::uint8_t* RunWriter::trees(std::uint8_t* o, const Token* begin, const Token*
 std::uint8_t* RunWriter::decide(std::uint8_t* o, const Token* from, const Token* const* open, std::size_t count,
                                 const Token* at) {
   for (std::size_t i = 0; i < count; ++i) {
-    o = put_record(trees(o, from, open[i]), open[i]);
-    from = open[i] + 1;
+    const Token* const group = open[i];
+    o = put_record(trees(o, from, group), group);
+    from = group + 1;
   }
   return trees(o, from, at);
 }
@@ -396,10 +406,13 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<const To
         limit = out.limit();
       }
       o = put_leaf(o, pool, *p);
-      if (p->span.id == 0 && (kind == Kind::Ident || !negative_literal(pool, *p))) continue;
+      // A negative literal would come back from text as two tokens.
+      const bool call_site = p->span.id == 0 && (kind == Kind::Ident || !negative_literal(pool, *p));
+      if (call_site) continue;
     } else if (kind == Kind::Open) {
       o = put_open(o, p);
-      if ((p->span.id | p->w1) == 0 && p->delim() != Delimiter::None && (p->flags & Token::kUnclosed) == 0) {
+      const bool visible = p->delim() != Delimiter::None && (p->flags & Token::kUnclosed) == 0;
+      if ((p->span.id | p->w1) == 0 && visible) {
         open[open_count++] = p;
         continue;
       }
@@ -407,7 +420,8 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<const To
       // A group that held no blocker is a whole tree of the one around it;
       // the Close of one that holds a blocker ends the sequence in it.
       *o++ = 'C';
-      if ((p->span.id | p->w1) == 0 && open_count != 0) {
+      const bool call_site = (p->span.id | p->w1) == 0;
+      if (call_site && open_count != 0) {
         --open_count;
         continue;
       }
