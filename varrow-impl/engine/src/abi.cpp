@@ -91,67 +91,57 @@ const char* read_records(TextPool& pool, const std::uint8_t* data, std::size_t l
     const std::uint8_t tag = *p++;
     const auto room = static_cast<std::size_t>(end - p);
     Token& t = *out++;
-    switch (tag) {
-      case 'P': {
-        if (room < 6) return malformed;
-        const std::uint32_t span = read32(p);
-        const std::uint8_t ch = p[4], spacing = p[5];
-        if (span >= kMadeSpan || spacing > 1 || ch <= 0x20 || ch >= 0x7F) return malformed;
-        t.kind = Kind::Punct;
-        t.ch = static_cast<char>(ch);
-        t.flags = static_cast<std::uint8_t>(Token::kVerbatim | spacing);
-        t.pool = 0;
-        t.span = Span{span};
-        t.w0 = 0;
-        t.w1 = 0;
-        p += 6;
-        break;
-      }
-      case 'I':
-      case 'L': {
-        if (room < 8) return malformed;
-        const std::uint32_t span = read32(p), n = read32(p + 4);
-        if (span >= kMadeSpan || n == 0 || room - 8 < n) return malformed;
-        t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
-        t.ch = 0;
-        t.flags = Token::kVerbatim;
-        t.pool = pool_tag;
-        t.span = Span{span};
-        t.w0 = base + static_cast<std::uint32_t>(p + 8 - data);
-        t.w1 = n;
-        p += 8 + static_cast<std::size_t>(n);
-        break;
-      }
-      case 'O': {
-        if (room < 13 || p[0] > 3) return malformed;
-        const std::uint32_t span = read32(p + 1);
-        if (((span | read32(p + 5) | read32(p + 9)) & kMadeSpan) != 0) return malformed;
-        t.kind = Kind::Open;
-        t.ch = static_cast<char>(p[0]);
-        t.flags = 0;
-        t.pool = 0;
-        t.span = Span{span};
-        t.w0 = inner;
-        t.w1 = static_cast<std::uint32_t>(p - data);
-        inner = static_cast<std::uint32_t>(&t - first);
-        p += 13;
-        break;
-      }
-      case 'C': {
-        if (inner == kNone) return malformed;
-        Token& open = first[inner];
-        const std::uint8_t* const record = data + open.w1;
-        const auto skip = static_cast<std::uint32_t>(&t - first) - inner;
-        inner = open.w0;
-        open.w0 = skip;
-        open.w1 = read32(record + 5);
-        t = open;
-        t.kind = Kind::Close;
-        t.w1 = read32(record + 9);
-        break;
-      }
-      default:
-        return malformed;
+    if (tag == 'P') {
+      if (room < 6) return malformed;
+      const std::uint32_t span = read32(p);
+      const std::uint8_t ch = p[4], spacing = p[5];
+      if (span >= kMadeSpan || spacing > 1 || ch <= 0x20 || ch >= 0x7F) return malformed;
+      t.kind = Kind::Punct;
+      t.ch = static_cast<char>(ch);
+      t.flags = static_cast<std::uint8_t>(Token::kVerbatim | spacing);
+      t.pool = 0;
+      t.span = Span{span};
+      t.w0 = 0;
+      t.w1 = 0;
+      p += 6;
+    } else if (tag == 'I' || tag == 'L') {
+      if (room < 8) return malformed;
+      const std::uint32_t span = read32(p), n = read32(p + 4);
+      if (span >= kMadeSpan || n == 0 || room - 8 < n) return malformed;
+      t.kind = tag == 'I' ? Kind::Ident : Kind::Literal;
+      t.ch = 0;
+      t.flags = Token::kVerbatim;
+      t.pool = pool_tag;
+      t.span = Span{span};
+      t.w0 = base + static_cast<std::uint32_t>(p + 8 - data);
+      t.w1 = n;
+      p += 8 + static_cast<std::size_t>(n);
+    } else if (tag == 'O') {
+      if (room < 13 || p[0] > 3) return malformed;
+      const std::uint32_t span = read32(p + 1);
+      if (((span | read32(p + 5) | read32(p + 9)) & kMadeSpan) != 0) return malformed;
+      t.kind = Kind::Open;
+      t.ch = static_cast<char>(p[0]);
+      t.flags = 0;
+      t.pool = 0;
+      t.span = Span{span};
+      t.w0 = inner;
+      t.w1 = static_cast<std::uint32_t>(p - data);
+      inner = static_cast<std::uint32_t>(&t - first);
+      p += 13;
+    } else if (tag == 'C') {
+      if (inner == kNone) return malformed;
+      Token& open = first[inner];
+      const std::uint8_t* const record = data + open.w1;
+      const auto skip = static_cast<std::uint32_t>(&t - first) - inner;
+      inner = open.w0;
+      open.w0 = skip;
+      open.w1 = read32(record + 5);
+      t = open;
+      t.kind = Kind::Close;
+      t.w1 = read32(record + 9);
+    } else {
+      return malformed;
     }
   }
   if (inner != kNone) return "unbalanced groups in token stream";
@@ -227,10 +217,11 @@ inline std::uint8_t* put_leaf(std::uint8_t* o, const TextPool* pool, const Token
 
 // A printed piece as a text run of its own.
 std::uint8_t* put_printed(std::uint8_t* o, const PrintedRun& r) {
+  const std::uint32_t n = r.size;
   *o = 'S';
-  Writer::put32(o + 1, r.size);
-  std::memcpy(o + 5, r.text, r.size);
-  return o + 5 + r.size;
+  Writer::put32(o + 1, n);
+  std::memcpy(o + 5, r.text, n);
+  return o + 5 + n;
 }
 
 // Whether the sequence of whole trees [begin, end) is written as the walk
@@ -238,7 +229,8 @@ std::uint8_t* put_printed(std::uint8_t* o, const PrintedRun& r) {
 bool written_as_met(const Token* begin, const Token* end) {
   const std::ptrdiff_t n = end - begin;
   static_assert(kMinRun == 3 && kMinPrinted >= kMinRun);
-  return n <= 1 || (n == 2 && begin[0].kind != Kind::Text && begin[1].kind != Kind::Text);
+  if (n <= 1) return true;
+  return n == 2 && begin[0].kind != Kind::Text && begin[1].kind != Kind::Text;
 }
 
 // Whether the sequences that a blocker at `at` ends (see RunWriter::decide)
@@ -328,8 +320,9 @@ std::uint8_t* RunWriter::trees(std::uint8_t* o, const Token* begin, const Token*
     return o;
   }
   if (n == 1) return put_printed(o, begin->run());
+  const TokenRange range{begin, end};
   *o = 'S';
-  auto* const e = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, TokenRange{begin, end}));
+  auto* const e = reinterpret_cast<std::uint8_t*>(print_to(reinterpret_cast<char*>(o + 5), pool_, range));
   Writer::put32(o + 1, static_cast<std::uint32_t>(e - o - 5));
   return e;
 }
@@ -456,7 +449,8 @@ std::size_t write_tokens(Writer& w, const TokenStream& s, bool all, Vec<const To
     known = last;
   }
   out.done(o);
-  return static_cast<std::size_t>(known - toks);
+  const auto written = static_cast<std::size_t>(known - toks);
+  return written;
 }
 
 void write_version(Writer& w) {
