@@ -71,6 +71,7 @@ Expected<Valid> validate(const Input& input) {
     v.pool = s->pool;
     v.ident = s->ident;
     v.generics = s->generics;
+    v.arms.reserve_in(input.arena, 1);
     add_arm(v, arm_of(nullptr, s->attrs, s->fields));
     v.has_display = s->attrs.transparent || s->attrs.display;
     return v;
@@ -81,7 +82,7 @@ Expected<Valid> validate(const Input& input) {
   v.ident = e.ident;
   v.generics = e.generics;
   v.is_enum = true;
-  v.arms.reserve(e.variants.size());
+  v.arms.reserve_in(input.arena, e.variants.size());
   for (const Variant& variant : e.variants) add_arm(v, arm_of(&variant.ident, variant.attrs, variant.fields));
   v.has_display = varrow::has_display(e);
   return v;

@@ -26,7 +26,8 @@ struct Arm {
 };
 
 // A validated item: what the generator writes its implementations from. It
-// points into the model it was made from.
+// points into the model it was made from, and its list takes its room from
+// the item's arena.
 struct Valid {
   TextPool* pool = nullptr;
   Token ident;
