@@ -138,6 +138,8 @@ class ParseStream {
 
   [[nodiscard]] ParseStream fork() const { return *this; }
   void advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
+  // Moves to `p`, the start of a tree of the stream past pos() (or its end).
+  void skip_to(const Token* p) { pos_ = p; }
 
   // The span of the next token, or of the end of the scope.
   [[nodiscard]] Span span() const;

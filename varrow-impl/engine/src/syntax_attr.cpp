@@ -55,18 +55,30 @@ std::size_t count_attrs(const ParseStream& in) {
   return n;
 }
 
-Status parse_attribute(ParseStream& in, Attribute& a) {
-  a.pool = in.pool();
-  const Token* start = in.pos();
-  in.next_seen();  // '#'
-  if (in.peek_punct('!')) {
-    a.inner = true;
-    in.next_seen();
+// The path and the form of an attribute whose contents are `b`.
+void parse_meta(ParseStream b, Attribute& a) {
+  // Most attributes are one plain identifier, alone, before one group, or
+  // before `=`: read here without the general walk below.
+  const Token* id = b.pos();
+  if (id != b.end() && id->is_ident()) {
+    const Token* n = id + 1;
+    const bool list = n != b.end() && n->is_open() && !n->is_open(Delimiter::None) && n + n->skip() + 1 == b.end();
+    if (n == b.end() || list || n->is_punct('=')) {
+      a.path = {id, n};
+      a.single_ident = id;
+      if (n == b.end()) {
+        a.form = Attribute::Form::Path;
+      } else if (list) {
+        a.form = Attribute::Form::List;
+        a.list = n;
+      } else {
+        a.form = Attribute::Form::NameValue;
+        a.eq = n;
+        a.value = {n + 1, b.end()};
+      }
+      return;
+    }
   }
-  const Token* group = in.enter_group(Delimiter::Bracket);
-  if (!group) return in.parse_group(Delimiter::Bracket).error();
-  a.tokens = in.since(start);
-  ParseStream b = in.inside(group);
   // `#[$m]` with `$m:meta`: the whole content in an invisible group, read
   // as if written out.
   for (const Token* g = b.peek(); g && g->is_open(Delimiter::None) && b.peek(1) == nullptr; g = b.peek())
@@ -106,14 +118,44 @@ Status parse_attribute(ParseStream& in, Attribute& a) {
   } else {
     a.form = Attribute::Form::Other;
   }
+}
+
+Status parse_attribute(ParseStream& in, Attribute& a) {
+  a.pool = in.pool();
+  const Token* start = in.pos();
+  // `#[` written out, the usual case, is read without peeking.
+  if (start->is_punct('#') && in.end() - start >= 2 && start[1].is_open(Delimiter::Bracket) &&
+      in.depth() + 1 <= kMaxDepth) {
+    const Token* group = start + 1;
+    in.skip_to(group + group->skip() + 1);
+    a.tokens = in.since(start);
+    parse_meta(in.inside(group), a);
+    return Ok{};
+  }
+  in.next_seen();  // '#'
+  if (in.peek_punct('!')) {
+    a.inner = true;
+    in.next_seen();
+  }
+  const Token* group = in.enter_group(Delimiter::Bracket);
+  if (!group) return in.parse_group(Delimiter::Bracket).error();
+  a.tokens = in.since(start);
+  parse_meta(in.inside(group), a);
   return Ok{};
 }
 
 }  // namespace
 
 Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out, Arena* arena) {
-  while (in.peek_punct('#') &&
-         (in.peek_group(Delimiter::Bracket, 1) || (in.peek_punct('!', 1) && in.peek_group(Delimiter::Bracket, 2)))) {
+  for (const Token* t = in.pos(); t != in.end(); t = in.pos()) {
+    // `#[` written out is an attribute; a token that is neither `#` nor an
+    // invisible group (which may hold one) is none. Only the rest is peeked.
+    if (!(t->is_punct('#') && in.end() - t >= 2 && t[1].is_open(Delimiter::Bracket))) {
+      if (!t->is_punct('#') && !t->is_open(Delimiter::None)) break;
+      if (!(in.peek_punct('#') && (in.peek_group(Delimiter::Bracket, 1) ||
+                                   (in.peek_punct('!', 1) && in.peek_group(Delimiter::Bracket, 2)))))
+        break;
+    }
     if (out.size() == out.capacity()) {
       const std::size_t n = count_attrs(in);
       out.reserve_in(arena, out.size() + (n ? n : 1));

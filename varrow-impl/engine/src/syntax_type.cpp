@@ -274,7 +274,10 @@ Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_sty
 // A word that may name a path segment: no keyword but the four that
 // name a module or type.
 bool is_segment_word(Str w) {
-  return !is_keyword(w) || w == "self" || w == "Self" || w == "super" || w == "crate";
+  // Of the keywords only `Self` starts with a capital, and it may: most
+  // type names need no keyword test.
+  if (!w.empty() && w[0] >= 'A' && w[0] <= 'Z') return true;
+  return !is_keyword(w) || w == "self" || w == "super" || w == "crate";
 }
 
 Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32_t d) {
@@ -293,10 +296,24 @@ Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32
     if (!id || !id->is_ident() || !is_segment_word(in.text(id))) return in.expected("identifier");
     // Filled in place: on an error the whole path is dropped.
     PathSegment& seg = out ? out->segments.emplace_back() : unkept;
-    seg.ident = in.next_seen();
+    if (in.pos() == id) {
+      seg.ident = id;
+      in.skip_to(id + 1);
+    } else {
+      seg.ident = in.next_seen();
+    }
+    // Written out, `::name` is the next segment, and a token that is no
+    // `:`, `<` or group ends the path; only the rest is peeked.
+    const Token* t = in.pos();
+    if (in.end() - t >= 3 && t[0].is_punct(':') && t[0].joint() && t[1].is_punct(':') && t[2].is_ident()) {
+      in.skip_to(t + 2);
+      id = t + 2;
+      continue;
+    }
+    if (t == in.end() || !(t->is_punct(':') || t->is_punct('<') || t->is_open())) break;
     // What follows, as segment_args reads it, with `::` tested once: its
     // arguments `::<..>`, the next segment, or neither.
-    const Token* t = in.peek_seen();
+    t = in.peek_seen();
     bool sep = t && t->is_punct(':') && in.peek_path_sep(&after);
     if ((sep && after && after->is_punct('<')) ||
         (!sep && t && (t->is_punct('<') || t->is_open(Delimiter::Parenthesis)))) {
