@@ -32,22 +32,32 @@ void DisplayPtr::reset() {
   p_ = nullptr;
 }
 
+namespace {
+
+// `name` is the helper word `w`; most words differ in length or first letter.
+bool named(Str name, Str w) { return name.size() == w.size() && name[0] == w[0] && name == w; }
+
+}  // namespace
+
 Status get(const Vec<syntax::Attribute>& attrs, Arena& arena, Attrs& out) {
   for (const syntax::Attribute& a : attrs) {
+    // A helper word has 4 (`from`), 5, 6 or 9 letters: the others (`doc`,
+    // `derive` aside) are told by length, without their text.
     if (!a.single_ident) continue;
-    // One look at the name: most attributes are none of these.
+    const std::uint32_t size = a.single_ident->text_size();
+    if (size < 4 || size > 9 || size == 7 || size == 8) continue;
     const Str name = a.pool->text(*a.single_ident);
-    if (name == kw::error) {
+    if (named(name, kw::error)) {
       auto r = parse_error_attribute(out, a, arena);
       if (!r) return r;
-    } else if (name == kw::source || name == kw::backtrace) {
+    } else if (named(name, kw::source) || named(name, kw::backtrace)) {
       auto r = a.require_path_only();
       if (!r) return r;
       const bool source = name.size() == kw::source.size();  // else `backtrace`
       const syntax::Attribute*& slot = source ? out.source : out.backtrace;
       if (slot) return error_spanning(a.tokens, source ? msg(Msg::DuplicateSource) : msg(Msg::DuplicateBacktrace));
       slot = &a;
-    } else if (name == kw::from) {
+    } else if (named(name, kw::from)) {
       if (a.form != syntax::Attribute::Form::Path) continue;
       if (out.from) return error_spanning(a.tokens, msg(Msg::DuplicateFrom));
       out.from = &a;
@@ -62,20 +72,26 @@ Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr, Arena&
   ParseStream& in = *args;
   if (in.peek_lit_kind(LitKind::Str)) {
     const Token* format = in.next_seen();
-    TokenStream rest(*in.pool());
-    Vec<std::uint32_t> shorthands;
-    if (!(in.empty() || (in.peek_punct(',') && in.peek(1) == nullptr))) {
-      auto r = parse_token_expr(in, false, shorthands);
-      if (!r) return r.error();
-      rest = move(*r);
+    const bool more = !(in.empty() || (in.peek_punct(',') && in.peek(1) == nullptr));
+    if (attrs.display) {
+      // A second one: what is wrong in its arguments is told first.
+      Vec<std::uint32_t> shorthands;
+      if (more) {
+        auto rest = parse_token_expr(in, false, shorthands);
+        if (!rest) return rest.error();
+      }
+      return error_spanning(attr.tokens, msg(Msg::DuplicateDisplay));
     }
-    if (attrs.display) return error_spanning(attr.tokens, msg(Msg::DuplicateDisplay));
     attrs.display = DisplayPtr::make(arena);
     Display& d = *attrs.display;
     d.attr = &attr;
     d.format = *format;
-    d.args = move(rest);
-    d.shorthands = move(shorthands);
+    d.args.pool = in.pool();
+    if (more) {
+      auto rest = parse_token_expr(in, false, d.shorthands);
+      if (!rest) return rest.error();
+      d.args = move(*rest);
+    }
     d.needs_formatting = !d.args.empty();
     return Ok{};
   }

@@ -225,10 +225,21 @@ class TypePtr {
   // A new Type() in `arena`, or on the heap when there is none.
   static TypePtr make(Arena* arena);
   TypePtr(TypePtr&& o) noexcept : bits_(o.bits_) { o.bits_ = 0; }
-  TypePtr& operator=(TypePtr&& o) noexcept;
+  TypePtr& operator=(TypePtr&& o) noexcept {
+    if (this != &o) {
+      if (bits_) reset();
+      bits_ = o.bits_;
+      o.bits_ = 0;
+    }
+    return *this;
+  }
   TypePtr(const TypePtr&) = delete;
   TypePtr& operator=(const TypePtr&) = delete;
-  ~TypePtr() { reset(); }
+  // Most pointers destroyed are empty (a type's `qself` and `elem`, what
+  // was moved from): told here, without a call.
+  ~TypePtr() {
+    if (bits_) reset();
+  }
 
   [[nodiscard]] Type* get() const { return reinterpret_cast<Type*>(bits_ & ~kInArena); }
   Type& operator*() const { return *get(); }

@@ -39,15 +39,35 @@ const Token* eat_ident(ParseStream& in) {
   return in.peek_any_ident() ? in.next_seen() : nullptr;
 }
 
+// Outer attributes may start with `#`, or an invisible group holding one.
+bool may_start_attrs(const ParseStream& in) {
+  const Token* t = in.pos();
+  return t != in.end() && (t->is_punct('#') || t->is_open(Delimiter::None));
+}
+
+void parse_any_visibility(ParseStream& in, TokenRange& vis);
+
 void parse_visibility(ParseStream& in, TokenRange& vis) {
   const Token* start = in.pos();
   // A visibility is `pub` or `crate`, or an invisible group; any other
-  // token written out, or a word of another length, starts none.
-  if (start == in.end() || (!start->is_open(Delimiter::None) &&
-                            (!start->is_ident() || (start->text_size() != 3 && start->text_size() != 5)))) {
+  // token written out, or another word, starts none.
+  if (start == in.end()) {
     vis = {start, start};
     return;
   }
+  if (!start->is_open(Delimiter::None)) {
+    const std::uint32_t n = start->is_ident() ? start->text_size() : 0;
+    const char first = n == 3 || n == 5 ? in.text(start)[0] : 0;
+    if (first != 'p' && first != 'c') {
+      vis = {start, start};
+      return;
+    }
+  }
+  parse_any_visibility(in, vis);
+}
+
+void parse_any_visibility(ParseStream& in, TokenRange& vis) {
+  const Token* start = in.pos();
   const Token* raw = in.peek();
   if (raw && raw->is_open(Delimiter::None)) {
     // `$vis` from a macro: an invisible group holding a visibility or nothing.
@@ -84,8 +104,10 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
 // Fills `f` in place: on an error the whole item is dropped.
 Status parse_field(ParseStream& in, bool named, Arena& arena, Field& f) {
   const Token* start = in.pos();
-  auto attrs = parse_outer_attrs(in, f.attrs, &arena);
-  if (!attrs) return attrs;
+  if (may_start_attrs(in)) {
+    auto attrs = parse_outer_attrs(in, f.attrs, &arena);
+    if (!attrs) return attrs;
+  }
   parse_visibility(in, f.vis);
   const Token* t = in.peek_seen();
   if (t && in.is_word(t, "unsafe") && !in.peek_puncts("::")) in.next_seen();
@@ -126,8 +148,10 @@ Status parse_fields(ParseStream& in, Fields& out, Arena& arena) {
 // Fills `v` in place: on an error the whole item is dropped.
 Status parse_variant(ParseStream& in, Arena& arena, Variant& v) {
   const Token* start = in.pos();
-  auto attrs = parse_outer_attrs(in, v.attrs, &arena);
-  if (!attrs) return attrs;
+  if (may_start_attrs(in)) {
+    auto attrs = parse_outer_attrs(in, v.attrs, &arena);
+    if (!attrs) return attrs;
+  }
   TokenRange vis;
   parse_visibility(in, vis);
   v.ident = eat_ident(in);

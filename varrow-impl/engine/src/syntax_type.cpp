@@ -16,15 +16,6 @@ TypePtr TypePtr::make(Arena* arena) {
   return p;
 }
 
-TypePtr& TypePtr::operator=(TypePtr&& o) noexcept {
-  if (this != &o) {
-    reset();
-    bits_ = o.bits_;
-    o.bits_ = 0;
-  }
-  return *this;
-}
-
 void TypePtr::reset() {
   if (!bits_) return;
   Type* t = get();
@@ -64,12 +55,12 @@ void skip_angled(ParseStream& in, Stop stop) {
 
 std::size_t count_elements(const ParseStream& in) {
   std::size_t n = 0;
-  const Token* last = nullptr;
-  for (const Token* t = in.pos(); t < in.end(); t += tree_size(*t)) {
-    n += t->is_punct(',');
-    last = t;
+  for (const Token* t = in.pos(); t < in.end(); ++t) {
+    if (t->kind == Kind::Open) t += t->skip();  // to its Close
+    else n += t->is_punct(',');
   }
-  return n + (last && !last->is_punct(',') ? 1 : 0);
+  // The last tree ends the stream: one more element unless it is a comma.
+  return n + (in.pos() < in.end() && !in.end()[-1].is_punct(',') ? 1 : 0);
 }
 
 namespace {

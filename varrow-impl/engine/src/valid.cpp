@@ -51,7 +51,7 @@ Arm arm_of(const Token* ident, const Attrs& attrs, const Vec<Field>& fields) {
   a.source = source_field(fields);
   a.backtrace = backtrace_field(fields);
   a.from = from_field(fields);
-  a.from_backtrace = distinct_backtrace_field(fields);
+  a.from_backtrace = a.backtrace ? distinct_backtrace_field(*a.backtrace, a.from) : nullptr;
   return a;
 }
 
