@@ -132,7 +132,9 @@ Status parse_fields(ParseStream& in, Fields& out, Arena& arena) {
   const Token* g = in.peek_seen();
   bool named = g->is_open(Delimiter::Brace);
   out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
-  const Token* group = in.enter_group(g->delim());
+  const Token* group = g;
+  if (g == in.pos() && in.depth() + 1 <= kMaxDepth) in.skip_to(g + g->skip() + 1);  // written out
+  else group = in.enter_group(g->delim());
   if (!group) return in.parse_group(g->delim()).error();
   ParseStream b = in.inside(group);
   out.list.reserve_in(&arena, count_elements(b));

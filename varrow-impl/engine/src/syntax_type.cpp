@@ -580,7 +580,10 @@ Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32
   const Token* raw = in.peek();
   if (!raw) return in.expected("type");
   TypePtr ty = TypePtr::make(arena);
-  auto done = shape(in, *ty, raw, allow_plus, d);
+  // Most types are paths written out: an identifier that starts no other
+  // kind of type (as shape() tells).
+  auto done = raw->is_ident() && !starts_special_type(in.text(raw)) ? path_or_macro(in, *ty, allow_plus, d)
+                                                                     : shape(in, *ty, raw, allow_plus, d);
   if (!done) return done.error();
   ty->tokens = in.since(raw);
   return ty;
