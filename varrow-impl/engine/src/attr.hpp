@@ -81,7 +81,9 @@ class DisplayPtr {
   }
   DisplayPtr(const DisplayPtr&) = delete;
   DisplayPtr& operator=(const DisplayPtr&) = delete;
-  ~DisplayPtr() { reset(); }
+  ~DisplayPtr() {
+    if (p_) reset();  // most fields have none: no call
+  }
 
   Display& operator*() const { return *p_; }
   Display* operator->() const { return p_; }
