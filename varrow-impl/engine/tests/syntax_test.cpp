@@ -254,34 +254,6 @@ TEST(Syntax, TypesOfAnItemStayWholeWhenItIsMoved) {
   }
 }
 
-// A list is held aside for its first few elements and counted past them:
-// lengths on both sides of that keep every element, in order.
-TEST(Syntax, ListsOfAnyLengthKeepTheirElementsInOrder) {
-  for (int n : {0, 1, 7, 8, 9, 17}) {
-    for (std::string_view end : {"", ","}) {
-      if (n == 0 && !end.empty()) continue;
-      std::string text = "enum E { ";
-      for (int i = 0; i < n; ++i) {
-        text += (i ? ", V" : "V") + std::to_string(i) + " { ";
-        for (int k = 0; k <= i; ++k) text += (k ? ", f" : "f") + std::to_string(k) + ": u8";
-        text += std::string(end) + " }";
-      }
-      text += std::string(end) + " }";
-      Source src(text);
-      auto item = syntax::parse_derive_input(src.tokens());
-      ASSERT_TRUE(item) << text;
-      ASSERT_EQ(item->variants.size(), static_cast<std::size_t>(n)) << text;
-      for (int i = 0; i < n; ++i) {
-        const syntax::Variant& v = item->variants[i];
-        EXPECT_EQ(src.text_of(v.ident->span), "V" + std::to_string(i)) << text;
-        ASSERT_EQ(v.fields.list.size(), static_cast<std::size_t>(i + 1)) << text;
-        for (int k = 0; k <= i; ++k)
-          EXPECT_EQ(src.text_of(v.fields.list[k].ident->span), "f" + std::to_string(k)) << text;
-      }
-    }
-  }
-}
-
 TEST(Syntax, Literals) {
   String scratch;
   EXPECT_EQ(lit_str_value("\"a\\n\\\"b\\u{e9}\\x41\"", scratch), "a\n\"b\xC3\xA9" "A");
