@@ -39,49 +39,6 @@ const Token* eat_ident(ParseStream& in) {
   return in.peek_any_ident() ? in.next_seen() : nullptr;
 }
 
-// Makes the elements of a list whose length shows only at its end, which
-// then go to room of exactly that length in the item's arena: the first
-// few wait here, so that most lists are never counted. A longer one is
-// counted once it has more, and its elements go to their room from then on.
-template <class T>
-class ListBuilder {
- public:
-  ListBuilder(Vec<T>& out, Arena& arena) : out_(out), arena_(arena) {}
-  ListBuilder(const ListBuilder&) = delete;
-  ListBuilder& operator=(const ListBuilder&) = delete;
-  ~ListBuilder() {
-    for (std::size_t i = 0; i < held_; ++i) at(i).~T();
-  }
-  // A new element, the one `rest` starts with.
-  T& add(const ParseStream& rest) {
-    if (counted_) return out_.emplace_back();
-    if (held_ < kFew) return *new (room_ + held_++ * sizeof(T)) T();
-    out_.reserve_in(&arena_, kFew + count_elements(rest));
-    move_out();
-    counted_ = true;
-    return out_.emplace_back();
-  }
-  // The list is whole.
-  void finish() {
-    if (counted_ || held_ == 0) return;
-    out_.reserve_in(&arena_, held_);
-    move_out();
-  }
-
- private:
-  static constexpr std::size_t kFew = 8;
-  T& at(std::size_t i) { return *std::launder(reinterpret_cast<T*>(room_ + i * sizeof(T))); }
-  void move_out() {
-    for (std::size_t i = 0; i < held_; ++i) out_.push_back(move(at(i)));
-  }
-
-  Vec<T>& out_;
-  Arena& arena_;
-  alignas(T) unsigned char room_[kFew * sizeof(T)];
-  std::size_t held_ = 0;
-  bool counted_ = false;
-};
-
 // Outer attributes may start with `#`, or an invisible group holding one.
 bool may_start_attrs(const ParseStream& in) {
   const Token* t = in.pos();
@@ -180,14 +137,13 @@ Status parse_fields(ParseStream& in, Fields& out, Arena& arena) {
   else group = in.enter_group(g->delim());
   if (!group) return in.parse_group(g->delim()).error();
   ParseStream b = in.inside(group);
-  ListBuilder<Field> list(out.list, arena);
+  out.list.reserve_in(&arena, count_elements(b));
   while (!b.empty()) {
-    auto f = parse_field(b, named, arena, list.add(b));
+    auto f = parse_field(b, named, arena, out.list.emplace_back());
     if (!f) return f;
     if (b.empty()) break;
     if (!eat_punct(b, ',')) return b.parse_punct(',').error();
   }
-  list.finish();
   return Ok{};
 }
 
@@ -263,14 +219,14 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     const Token* group = in.enter_group(Delimiter::Brace);
     if (!group) return in.parse_group(Delimiter::Brace).error();
     ParseStream b = in.inside(group);
-    ListBuilder<Variant> list(item.variants, item.arena);
+    // Counted first, the list has room of its exact length in the arena.
+    item.variants.reserve_in(&item.arena, count_elements(b));
     while (!b.empty()) {
-      auto v = parse_variant(b, item.arena, list.add(b));
+      auto v = parse_variant(b, item.arena, item.variants.emplace_back());
       if (!v) return v.error();
       if (b.empty()) break;
       if (!eat_punct(b, ',')) return b.parse_punct(',').error();
     }
-    list.finish();
   } else {
     parse_where_clause(in, item.generics.where_clause);
     if (in.peek_group(Delimiter::Parenthesis) && item.kind == DeriveInput::Kind::Struct &&
