@@ -235,11 +235,7 @@ class TypePtr {
   }
   TypePtr(const TypePtr&) = delete;
   TypePtr& operator=(const TypePtr&) = delete;
-  // Most pointers destroyed are empty (a type's `qself` and `elem`, what
-  // was moved from): told here, without a call.
-  ~TypePtr() {
-    if (bits_) reset();
-  }
+  ~TypePtr() { reset(); }
 
   [[nodiscard]] Type* get() const { return reinterpret_cast<Type*>(bits_ & ~kInArena); }
   Type& operator*() const { return *get(); }

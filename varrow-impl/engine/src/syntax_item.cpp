@@ -50,15 +50,14 @@ void parse_any_visibility(ParseStream& in, TokenRange& vis);
 void parse_visibility(ParseStream& in, TokenRange& vis) {
   const Token* start = in.pos();
   // A visibility is `pub` or `crate`, or an invisible group; any other
-  // token written out, or another word, starts none.
+  // token written out, or a word of another length, starts none.
   if (start == in.end()) {
     vis = {start, start};
     return;
   }
   if (!start->is_open(Delimiter::None)) {
     const std::uint32_t n = start->is_ident() ? start->text_size() : 0;
-    const char first = n == 3 || n == 5 ? in.text(start)[0] : 0;
-    if (first != 'p' && first != 'c') {
+    if (n != 3 && n != 5) {
       vis = {start, start};
       return;
     }
