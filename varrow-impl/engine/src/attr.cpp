@@ -69,10 +69,7 @@ Status get(const Vec<syntax::Attribute>& attrs, Arena& arena, Attrs& out) {
 Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr, Arena& arena) {
   if (attr.form != syntax::Attribute::Form::List) return attr.list_args().error();
   ParseStream in(attr.pool, attr.list + 1, attr.list + attr.list->skip(), close_span(attr.list), 1);
-  // Most formats are a plain string literal written out, told by its quote.
-  const Token* t = in.pos();
-  const bool plain = t != in.end() && t->is_literal() && t->text_size() > 0 && in.text(t)[0] == '"';
-  if (plain || in.peek_lit_kind(LitKind::Str)) {
+  if (in.peek_lit_kind(LitKind::Str)) {
     const Token* format = in.next_seen();
     const bool more = !(in.empty() || (in.peek_punct(',') && in.peek(1) == nullptr));
     if (attrs.display) {
