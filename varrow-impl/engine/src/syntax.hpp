@@ -222,8 +222,9 @@ struct Type;
 class TypePtr {
  public:
   TypePtr() = default;
-  // A new Type() in `arena`, or on the heap when there is none.
-  static TypePtr make(Arena* arena);
+  // Points to a new Type() in `arena`, or on the heap when there is none;
+  // the pointer is empty before.
+  void emplace(Arena* arena);
   TypePtr(TypePtr&& o) noexcept : bits_(o.bits_) { o.bits_ = 0; }
   TypePtr& operator=(TypePtr&& o) noexcept {
     if (this != &o) {

@@ -115,9 +115,8 @@ Status parse_field(ParseStream& in, bool named, Arena& arena, Field& f) {
     if (!f.ident) return in.parse_any_ident().error();
     if (!eat_punct(in, ':')) return in.parse_punct(':').error();
   }
-  auto ty = parse_type_in(in, arena);
-  if (!ty) return ty.error();
-  f.ty = move(*ty);
+  auto ty = parse_type_in(in, arena, f.ty);
+  if (!ty) return ty;
   if (eat_punct(in, '=')) {
     const Token* def = in.pos();
     skip_expr(in);

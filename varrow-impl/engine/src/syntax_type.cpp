@@ -9,11 +9,10 @@ namespace syntax {
 // ---------------------------------------------------------------------------
 // Types and paths
 
-TypePtr TypePtr::make(Arena* arena) {
-  TypePtr p;
-  if (arena) p.bits_ = reinterpret_cast<std::uintptr_t>(new (arena->allocate(sizeof(Type), alignof(Type))) Type()) | kInArena;
-  else p.bits_ = reinterpret_cast<std::uintptr_t>(new Type());
-  return p;
+void TypePtr::emplace(Arena* arena) {
+  VARROW_CHECK(!bits_);
+  if (arena) bits_ = reinterpret_cast<std::uintptr_t>(new (arena->allocate(sizeof(Type), alignof(Type))) Type()) | kInArena;
+  else bits_ = reinterpret_cast<std::uintptr_t>(new Type());
 }
 
 void TypePtr::reset() {
@@ -101,6 +100,8 @@ bool starts_special_type(Str w) {
 struct TypeParser {
   Arena* arena = nullptr;  // where the types and their lists go; the heap when null
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
+  // As type(), into `ty`, which is empty; on an error it may hold part of the type.
+  Status fill(ParseStream& in, bool allow_plus, std::uint32_t d, TypePtr& ty);
   // Picks the shape of the type whose first tree is `raw`.
   Status shape(ParseStream& in, Type& t, const Token* raw, bool allow_plus, std::uint32_t d);
   // The shapes of a type, each filling `ty` from the tokens at `in`, whose
@@ -575,25 +576,32 @@ Status TypeParser::shape(ParseStream& in, Type& t, const Token* raw, bool allow_
   return in.expected("type");
 }
 
-Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
+Status TypeParser::fill(ParseStream& in, bool allow_plus, std::uint32_t d, TypePtr& ty) {
   if (d > kMaxDepth) return too_deep(in);
   const Token* raw = in.peek();
   if (!raw) return in.expected("type");
-  TypePtr ty = TypePtr::make(arena);
+  ty.emplace(arena);
   // Most types are paths written out: an identifier that starts no other
   // kind of type (as shape() tells).
   auto done = raw->is_ident() && !starts_special_type(in.text(raw)) ? path_or_macro(in, *ty, allow_plus, d)
                                                                      : shape(in, *ty, raw, allow_plus, d);
-  if (!done) return done.error();
+  if (!done) return done;
   ty->tokens = in.since(raw);
+  return Ok{};
+}
+
+Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
+  TypePtr ty;
+  auto ok = fill(in, allow_plus, d, ty);
+  if (!ok) return ok.error();
   return ty;
 }
 
 }  // namespace
 
 Expected<TypePtr> parse_type(ParseStream& in) { return TypeParser{}.type(in, true, in.depth()); }
-Expected<TypePtr> parse_type_in(ParseStream& in, Arena& arena) {
-  return TypeParser{&arena}.type(in, true, in.depth());
+Status parse_type_in(ParseStream& in, Arena& arena, TypePtr& out) {
+  return TypeParser{&arena}.fill(in, true, in.depth(), out);
 }
 Expected<TypePtr> parse_type_no_bounds(ParseStream& in) { return TypeParser{}.type(in, false, in.depth()); }
 
