@@ -45,28 +45,15 @@ bool may_start_attrs(const ParseStream& in) {
   return t != in.end() && (t->is_punct('#') || t->is_open(Delimiter::None));
 }
 
-void parse_any_visibility(ParseStream& in, TokenRange& vis);
-
 void parse_visibility(ParseStream& in, TokenRange& vis) {
   const Token* start = in.pos();
   // A visibility is `pub` or `crate`, or an invisible group; any other
   // token written out, or a word of another length, starts none.
-  if (start == in.end()) {
+  if (start == in.end() || (!start->is_open(Delimiter::None) &&
+                            (!start->is_ident() || (start->text_size() != 3 && start->text_size() != 5)))) {
     vis = {start, start};
     return;
   }
-  if (!start->is_open(Delimiter::None)) {
-    const std::uint32_t n = start->is_ident() ? start->text_size() : 0;
-    if (n != 3 && n != 5) {
-      vis = {start, start};
-      return;
-    }
-  }
-  parse_any_visibility(in, vis);
-}
-
-void parse_any_visibility(ParseStream& in, TokenRange& vis) {
-  const Token* start = in.pos();
   const Token* raw = in.peek();
   if (raw && raw->is_open(Delimiter::None)) {
     // `$vis` from a macro: an invisible group holding a visibility or nothing.
