@@ -196,12 +196,13 @@ Status TypeParser::angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d
     } else {
       // A type, or `Name = T`, `Name<'a> = T`, `Name: Bound`, `method(..): Send`,
       // whose left side reads like a one-segment type path.
-      auto t = type(in, true, d + 1);
-      if (!t) return t.error();
-      const Type& ty = **t;
+      auto t = fill(in, true, d + 1, arg.ty);
+      if (!t) return t;
+      const Type& ty = *arg.ty;
       bool simple = ty.kind == Type::Kind::Path && !ty.qself && !ty.path.leading_colon && ty.path.segments.size() == 1;
       if (simple && in.peek_punct('=') && !in.peek_puncts("==")) {
         in.next_seen();
+        arg.ty = TypePtr();  // only a type argument keeps its type
         if (in.peek_lit() || in.peek_group(Delimiter::Brace) || in.peek_punct('-')) {
           arg.kind = GenericArgument::Kind::AssocConst;
           auto c = const_arg(in);
@@ -213,12 +214,12 @@ Status TypeParser::angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d
         }
       } else if (simple && in.peek_punct(':') && !in.peek_puncts("::")) {
         in.next_seen();
+        arg.ty = TypePtr();
         arg.kind = GenericArgument::Kind::Constraint;
         auto b = bounds(in, true, d + 1);
         if (!b) return b;
       } else {
         arg.kind = GenericArgument::Kind::Type;
-        arg.ty = move(*t);
       }
     }
     arg.tokens = in.since(arg_start);
@@ -425,9 +426,8 @@ Status TypeParser::paren_or_tuple(ParseStream& in, Type& ty, bool allow_plus, st
   ty.kind = Type::Kind::Tuple;
   bool trailing = false;
   while (!inner.empty()) {
-    auto e = type(inner, true, d + 1);
-    if (!e) return e.error();
-    ty.elems.push_back(move(*e));
+    auto e = fill(inner, true, d + 1, ty.elems.emplace_back());
+    if (!e) return e;
     trailing = false;
     if (inner.empty()) break;
     auto c = inner.parse_punct(',');
@@ -446,9 +446,8 @@ Status TypeParser::paren_or_tuple(ParseStream& in, Type& ty, bool allow_plus, st
 Status TypeParser::slice_or_array(ParseStream& in, Type& ty, std::uint32_t d) {
   const Token* g = in.next_seen();
   ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
-  auto e = type(inner, true, d + 1);
-  if (!e) return e.error();
-  ty.elem = move(*e);
+  auto e = fill(inner, true, d + 1, ty.elem);
+  if (!e) return e;
   ty.kind = Type::Kind::Slice;
   if (inner.empty()) return Ok{};
   auto semi = inner.parse_punct(';');
@@ -464,10 +463,9 @@ Status TypeParser::pointer(ParseStream& in, Type& ty, std::uint32_t d) {
   if (in.peek_word("mut")) ty.mut = true;
   else if (!in.peek_word("const")) return in.expected("`const` or `mut`");
   in.next_seen();
-  auto e = type(in, false, d + 1);
-  if (!e) return e.error();
+  auto e = fill(in, false, d + 1, ty.elem);
+  if (!e) return e;
   ty.kind = Type::Kind::Ptr;
-  ty.elem = move(*e);
   return Ok{};
 }
 
@@ -479,19 +477,17 @@ Status TypeParser::reference(ParseStream& in, Type& ty, std::uint32_t d) {
     in.next_seen();
     ty.mut = true;
   }
-  auto e = type(in, false, d + 1);
-  if (!e) return e.error();
+  auto e = fill(in, false, d + 1, ty.elem);
+  if (!e) return e;
   ty.kind = Type::Kind::Reference;
-  ty.elem = move(*e);
   return Ok{};
 }
 
 // `<X as Trait>::Name` or `<X>::Name`.
 Status TypeParser::qualified_path(ParseStream& in, Type& ty, const Token* start, std::uint32_t d) {
   in.next_seen();
-  auto q = type(in, true, d + 1);
-  if (!q) return q.error();
-  ty.qself = move(*q);
+  auto q = fill(in, true, d + 1, ty.qself);
+  if (!q) return q;
   if (in.peek_word("as")) {
     in.next_seen();
     auto p = path(in, &ty.path, false, d + 1);
