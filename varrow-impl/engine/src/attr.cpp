@@ -32,32 +32,22 @@ void DisplayPtr::reset() {
   p_ = nullptr;
 }
 
-namespace {
-
-// `name` is the helper word `w`; most words differ in length or first letter.
-bool named(Str name, Str w) { return name.size() == w.size() && name[0] == w[0] && name == w; }
-
-}  // namespace
-
 Status get(const Vec<syntax::Attribute>& attrs, Arena& arena, Attrs& out) {
   for (const syntax::Attribute& a : attrs) {
-    // A helper word has 4 (`from`), 5, 6 or 9 letters: the others (`doc`,
-    // `derive` aside) are told by length, without their text.
     if (!a.single_ident) continue;
-    const std::uint32_t size = a.single_ident->text_size();
-    if (size < 4 || size > 9 || size == 7 || size == 8) continue;
+    // One look at the name: most attributes are none of these.
     const Str name = a.pool->text(*a.single_ident);
-    if (named(name, kw::error)) {
+    if (name == kw::error) {
       auto r = parse_error_attribute(out, a, arena);
       if (!r) return r;
-    } else if (named(name, kw::source) || named(name, kw::backtrace)) {
+    } else if (name == kw::source || name == kw::backtrace) {
       auto r = a.require_path_only();
       if (!r) return r;
       const bool source = name.size() == kw::source.size();  // else `backtrace`
       const syntax::Attribute*& slot = source ? out.source : out.backtrace;
       if (slot) return error_spanning(a.tokens, source ? msg(Msg::DuplicateSource) : msg(Msg::DuplicateBacktrace));
       slot = &a;
-    } else if (named(name, kw::from)) {
+    } else if (name == kw::from) {
       if (a.form != syntax::Attribute::Form::Path) continue;
       if (out.from) return error_spanning(a.tokens, msg(Msg::DuplicateFrom));
       out.from = &a;
