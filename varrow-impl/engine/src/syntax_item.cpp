@@ -39,12 +39,6 @@ const Token* eat_ident(ParseStream& in) {
   return in.peek_any_ident() ? in.next_seen() : nullptr;
 }
 
-// Outer attributes may start with `#`, or an invisible group holding one.
-bool may_start_attrs(const ParseStream& in) {
-  const Token* t = in.pos();
-  return t != in.end() && (t->is_punct('#') || t->is_open(Delimiter::None));
-}
-
 void parse_visibility(ParseStream& in, TokenRange& vis) {
   const Token* start = in.pos();
   // A visibility is `pub` or `crate`, or an invisible group; any other
@@ -90,7 +84,9 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
 // Fills `f` in place: on an error the whole item is dropped.
 Status parse_field(ParseStream& in, bool named, Arena& arena, Field& f) {
   const Token* start = in.pos();
-  if (may_start_attrs(in)) {
+  // Most fields have no attribute: a token that is neither `#` nor an
+  // invisible group (which may hold one) says so without a call.
+  if (start != in.end() && (start->is_punct('#') || start->is_open(Delimiter::None))) {
     auto attrs = parse_outer_attrs(in, f.attrs, &arena);
     if (!attrs) return attrs;
   }
@@ -135,10 +131,8 @@ Status parse_fields(ParseStream& in, Fields& out, Arena& arena) {
 // Fills `v` in place: on an error the whole item is dropped.
 Status parse_variant(ParseStream& in, Arena& arena, Variant& v) {
   const Token* start = in.pos();
-  if (may_start_attrs(in)) {
-    auto attrs = parse_outer_attrs(in, v.attrs, &arena);
-    if (!attrs) return attrs;
-  }
+  auto attrs = parse_outer_attrs(in, v.attrs, &arena);
+  if (!attrs) return attrs;
   TokenRange vis;
   parse_visibility(in, vis);
   v.ident = eat_ident(in);
