@@ -83,17 +83,20 @@ std::size_t count_segments(const ParseStream& in) {
   return n;
 }
 
-// The words with which a type other than a path may start (`_`, `dyn T`,
-// `impl T`, `fn()`, `unsafe fn()`, `extern "C" fn()`, `safe fn()`, `for<'a>`).
-bool starts_special_type(Str w) {
+// An identifier that starts a path type: not one of the words with which
+// another type starts (`_`, `dyn T`, `impl T`, `fn()`, `unsafe fn()`,
+// `extern "C" fn()`, `safe fn()`, `for<'a>`).
+bool starts_path_type(const ParseStream& in, const Token* t) {
+  if (!t->is_ident()) return false;
+  const Str w = in.text(t);
   // By length, then first character: a path's words reach no memcmp.
   switch (w.size()) {
-    case 1: return w[0] == '_';
-    case 2: return w[0] == 'f' && w[1] == 'n';
-    case 3: return (w[0] == 'd' && w == "dyn") || (w[0] == 'f' && w == "for");
-    case 4: return (w[0] == 'i' && w == "impl") || (w[0] == 's' && w == "safe");
-    case 6: return (w[0] == 'u' && w == "unsafe") || (w[0] == 'e' && w == "extern");
-    default: return false;
+    case 1: return w[0] != '_';
+    case 2: return !(w[0] == 'f' && w[1] == 'n');
+    case 3: return !((w[0] == 'd' && w == "dyn") || (w[0] == 'f' && w == "for"));
+    case 4: return !((w[0] == 'i' && w == "impl") || (w[0] == 's' && w == "safe"));
+    case 6: return !((w[0] == 'u' && w == "unsafe") || (w[0] == 'e' && w == "extern"));
+    default: return true;
   }
 }
 
@@ -536,7 +539,7 @@ Status TypeParser::shape(ParseStream& in, Type& t, const Token* raw, bool allow_
   if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) return group(in, t, allow_plus, d);
   // Most types are paths: an identifier that starts no other kind of type
   // goes there without the tests below.
-  if (n->is_ident() && !starts_special_type(in.text(n))) return path_or_macro(in, t, allow_plus, d);
+  if (starts_path_type(in, n)) return path_or_macro(in, t, allow_plus, d);
   if (n->is_open(Delimiter::Parenthesis)) return paren_or_tuple(in, t, allow_plus, d);
   if (n->is_open(Delimiter::Bracket)) return slice_or_array(in, t, d);
   if (n->is_punct('!')) {
@@ -579,8 +582,7 @@ Status TypeParser::fill(ParseStream& in, bool allow_plus, std::uint32_t d, TypeP
   ty.emplace(arena);
   // Most types are paths written out: an identifier that starts no other
   // kind of type (as shape() tells).
-  auto done = raw->is_ident() && !starts_special_type(in.text(raw)) ? path_or_macro(in, *ty, allow_plus, d)
-                                                                     : shape(in, *ty, raw, allow_plus, d);
+  auto done = starts_path_type(in, raw) ? path_or_macro(in, *ty, allow_plus, d) : shape(in, *ty, raw, allow_plus, d);
   if (!done) return done;
   ty->tokens = in.since(raw);
   return Ok{};
