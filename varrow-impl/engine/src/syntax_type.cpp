@@ -298,15 +298,13 @@ Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32
     } else {
       seg.ident = in.next_seen();
     }
-    // Written out, `::name` is the next segment, and a token that is no
-    // `:`, `<` or group ends the path; only the rest is peeked.
+    // Written out, `::name` is the next segment, read without peeking.
     const Token* t = in.pos();
     if (in.end() - t >= 3 && t[0].is_punct(':') && t[0].joint() && t[1].is_punct(':') && t[2].is_ident()) {
       in.skip_to(t + 2);
       id = t + 2;
       continue;
     }
-    if (t == in.end() || !(t->is_punct(':') || t->is_punct('<') || t->is_open())) break;
     // What follows, as segment_args reads it, with `::` tested once: its
     // arguments `::<..>`, the next segment, or neither.
     t = in.peek_seen();
