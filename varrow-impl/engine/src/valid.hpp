@@ -45,13 +45,10 @@ Expected<Valid> validate(const Input& input);
 // The item's own attributes, the transparent shape, the field attributes,
 // then each field.
 Status validate(const Struct& s);
-// The enum's attributes, each variant (and its display attribute), then no
-// two `#[from]` fields of one printed type.
+// The enum's attributes, each variant as a struct (its attributes include
+// what it inherited) and its display attribute, then no two `#[from]` fields
+// of one printed type.
 Status validate(const Enum& e);
-// As for a struct; the variant's attributes include what it inherited.
-Status validate(const TextPool& pool, const Variant& v);
-// A display attribute does not belong on a field.
-Status validate(const Field& f);
 
 // `#[from]`, `#[source]`, `#[backtrace]` on an item or variant, and a display
 // attribute beside `#[error(transparent)]`.
