@@ -22,40 +22,26 @@ Status Field::multiple_from_parsed(const syntax::Fields& fields, const ParamsInS
                                    Arena& arena, Vec<Field>& out) {
   out.reserve_in(&arena, fields.list.size());
   std::uint32_t i = 0;
-  for (const syntax::Field& f : fields.list) {
-    auto field = from_parsed(i++, f, scope, default_span, arena, out.emplace_back());
-    if (!field) return field;
+  for (const syntax::Field& node : fields.list) {
+    Field& f = out.emplace_back();  // filled in place
+    if (!node.attrs.empty()) {
+      auto attrs = get(node.attrs, arena, f.attrs);
+      if (!attrs) return attrs;
+    }
+    f.syntax = &node;
+    if (node.ident) {
+      f.member.ident = scope.pool().text(*node.ident);
+      f.member.span = node.ident->span;
+    } else {
+      f.member.index = i;
+      f.member.span = default_span;
+    }
+    ++i;
+    f.ty = node.ty.get();
+    f.backtrace_type = type_is_backtrace(scope.pool(), *node.ty);
+    f.uses_type_param = scope.intersects(*node.ty);
   }
   return Ok{};
-}
-
-Status Field::from_parsed(std::uint32_t i, const syntax::Field& node, const ParamsInScope& scope,
-                          Span default_span, Arena& arena, Field& f) {
-  if (!node.attrs.empty()) {
-    auto attrs = get(node.attrs, arena, f.attrs);
-    if (!attrs) return attrs;
-  }
-  f.syntax = &node;
-  if (node.ident) {
-    f.member.ident = scope.pool().text(*node.ident);
-    f.member.span = node.ident->span;
-  } else {
-    f.member.index = i;
-    f.member.span = default_span;
-  }
-  f.ty = node.ty.get();
-  f.backtrace_type = type_is_backtrace(scope.pool(), *node.ty);
-  f.uses_type_param = scope.intersects(*node.ty);
-  return Ok{};
-}
-
-Status Variant::from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span,
-                            Arena& arena, Variant& v) {
-  auto attrs = get(node.attrs, arena, v.attrs);
-  if (!attrs) return attrs;
-  v.syntax = &node;
-  v.ident = *node.ident;
-  return Field::multiple_from_parsed(node.fields, scope, v.attrs.span().value_or(default_span), arena, v.fields);
 }
 
 Status Struct::from_parsed(const syntax::DeriveInput& item, SpanTable& spans, Struct& s) {
@@ -80,9 +66,13 @@ Status Enum::from_parsed(const syntax::DeriveInput& item, SpanTable& spans, Enum
   e.pool = item.pool;
   e.variants.reserve_in(&item.arena, item.variants.size());
   for (const syntax::Variant& node : item.variants) {
-    Variant& v = e.variants.emplace_back();
-    auto ok = Variant::from_parsed(node, scope, span, item.arena, v);
-    if (!ok) return ok;
+    Variant& v = e.variants.emplace_back();  // filled in place
+    auto attrs = get(node.attrs, item.arena, v.attrs);
+    if (!attrs) return attrs;
+    v.syntax = &node;
+    v.ident = *node.ident;
+    auto fields = Field::multiple_from_parsed(node.fields, scope, v.attrs.span().value_or(span), item.arena, v.fields);
+    if (!fields) return fields;
     if (!v.attrs.display && e.attrs.display) v.attrs.display = DisplayPtr::make(item.arena, e.attrs.display.get());
     if (v.attrs.display) record_display(*v.attrs.display, v.fields, spans);
     else if (!v.attrs.transparent) v.attrs.transparent = e.attrs.transparent;

@@ -29,12 +29,10 @@ struct Field {
   bool backtrace_type = false;  // the type is a backtrace type (see prop)
 
   // Fills `out`, which is empty; its room and that of the attributes'
-  // records are taken from `arena`, the item's.
+  // records are taken from `arena`, the item's. A positional field's member
+  // takes `default_span`.
   static Status multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope, Span default_span,
                                      Arena& arena, Vec<Field>& out);
-  // Fills `f`, a new element of its list, in place.
-  static Status from_parsed(std::uint32_t i, const syntax::Field& field, const ParamsInScope& scope,
-                            Span default_span, Arena& arena, Field& f);
 };
 
 struct Variant {
@@ -42,10 +40,6 @@ struct Variant {
   Attrs attrs;
   Token ident;
   Vec<Field> fields;
-
-  // Fills `v`, a new element of its list, in place.
-  static Status from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span,
-                            Arena& arena, Variant& v);
 };
 
 struct Struct {
