@@ -18,104 +18,84 @@ void record_display(Display& display, const Vec<Field>& fields, SpanTable& spans
 
 }  // namespace
 
-Expected<Vec<Field>> Field::multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
-                                                 Span default_span, Arena* arena) {
-  Vec<Field> out;
-  out.reserve_in(arena, fields.list.size());
+Status Field::multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope, Span default_span,
+                                   Arena& arena, Vec<Field>& out) {
+  out.reserve_in(&arena, fields.list.size());
   std::uint32_t i = 0;
-  for (const syntax::Field& f : fields.list) {
-    auto field = from_parsed(i++, f, scope, default_span);
-    if (!field) return field.error();
-    out.push_back(move(*field));
+  for (const syntax::Field& node : fields.list) {
+    Field& f = out.emplace_back();  // filled in place
+    if (!node.attrs.empty()) {
+      auto attrs = get(node.attrs, arena, f.attrs);
+      if (!attrs) return attrs;
+    }
+    f.syntax = &node;
+    if (node.ident) {
+      f.member.ident = scope.pool().text(*node.ident);
+      f.member.span = node.ident->span;
+    } else {
+      f.member.index = i;
+      f.member.span = default_span;
+    }
+    ++i;
+    f.ty = node.ty.get();
+    f.backtrace_type = type_is_backtrace(scope.pool(), *node.ty);
+    f.uses_type_param = scope.intersects(*node.ty);
   }
-  return out;
+  return Ok{};
 }
 
-Expected<Field> Field::from_parsed(std::uint32_t i, const syntax::Field& node, const ParamsInScope& scope,
-                                   Span default_span) {
-  auto attrs = get(node.attrs);
-  if (!attrs) return attrs.error();
-  Field f;
-  f.syntax = &node;
-  f.attrs = move(*attrs);
-  if (node.ident) {
-    f.member.ident = scope.pool().text(*node.ident);
-    f.member.span = node.ident->span;
-  } else {
-    f.member.index = i;
-    f.member.span = default_span;
-  }
-  f.ty = node.ty.get();
-  f.backtrace_type = type_is_backtrace(scope.pool(), *node.ty);
-  f.uses_type_param = scope.intersects(*node.ty);
-  return f;
-}
-
-Expected<Variant> Variant::from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span,
-                                       Arena* arena) {
-  auto attrs = get(node.attrs);
-  if (!attrs) return attrs.error();
-  Variant v;
-  v.syntax = &node;
-  Span span = attrs->span().value_or(default_span);
-  v.attrs = move(*attrs);
-  v.ident = *node.ident;
-  auto fields = Field::multiple_from_parsed(node.fields, scope, span, arena);
-  if (!fields) return fields.error();
-  v.fields = move(*fields);
-  return v;
-}
-
-Expected<Struct> Struct::from_parsed(const syntax::DeriveInput& item, SpanTable& spans) {
-  auto attrs = get(item.attrs);
-  if (!attrs) return attrs.error();
+Status Struct::from_parsed(const syntax::DeriveInput& item, SpanTable& spans, Struct& s) {
+  auto attrs = get(item.attrs, item.arena, s.attrs);
+  if (!attrs) return attrs;
   ParamsInScope scope(*item.pool, item.generics);
-  Span span = attrs->span().value_or(kCallSite);
-  auto fields = Field::multiple_from_parsed(item.fields, scope, span, &item.arena);
-  if (!fields) return fields.error();
-  Struct s;
+  const Span span = s.attrs.span().value_or(kCallSite);
+  auto fields = Field::multiple_from_parsed(item.fields, scope, span, item.arena, s.fields);
+  if (!fields) return fields;
   s.pool = item.pool;
-  s.attrs = move(*attrs);
-  s.fields = move(*fields);
   if (s.attrs.display) record_display(*s.attrs.display, s.fields, spans);
   s.ident = *item.ident;
   s.generics = &item.generics;
-  return s;
+  return Ok{};
 }
 
-Expected<Enum> Enum::from_parsed(const syntax::DeriveInput& item, SpanTable& spans) {
-  auto attrs = get(item.attrs);
-  if (!attrs) return attrs.error();
+Status Enum::from_parsed(const syntax::DeriveInput& item, SpanTable& spans, Enum& e) {
+  auto attrs = get(item.attrs, item.arena, e.attrs);
+  if (!attrs) return attrs;
   ParamsInScope scope(*item.pool, item.generics);
-  Span span = attrs->span().value_or(kCallSite);
-  Enum e;
+  const Span span = e.attrs.span().value_or(kCallSite);
   e.pool = item.pool;
-  e.attrs = move(*attrs);
-  e.variants.reserve(item.variants.size());
+  e.variants.reserve_in(&item.arena, item.variants.size());
   for (const syntax::Variant& node : item.variants) {
-    auto v = Variant::from_parsed(node, scope, span, &item.arena);
-    if (!v) return v.error();
-    if (!v->attrs.display && e.attrs.display) v->attrs.display = Box<Display>(new Display(*e.attrs.display));
-    if (v->attrs.display) record_display(*v->attrs.display, v->fields, spans);
-    else if (!v->attrs.transparent) v->attrs.transparent = e.attrs.transparent;
-    e.variants.push_back(move(*v));
+    Variant& v = e.variants.emplace_back();  // filled in place
+    auto attrs = get(node.attrs, item.arena, v.attrs);
+    if (!attrs) return attrs;
+    v.syntax = &node;
+    v.ident = *node.ident;
+    auto fields = Field::multiple_from_parsed(node.fields, scope, v.attrs.span().value_or(span), item.arena, v.fields);
+    if (!fields) return fields;
+    if (!v.attrs.display && e.attrs.display) v.attrs.display = DisplayPtr::make(item.arena, e.attrs.display.get());
+    if (v.attrs.display) record_display(*v.attrs.display, v.fields, spans);
+    else if (!v.attrs.transparent) v.attrs.transparent = e.attrs.transparent;
   }
   e.ident = *item.ident;
   e.generics = &item.generics;
-  return e;
+  return Ok{};
 }
 
 Expected<Input> Input::from_parsed(const syntax::DeriveInput& item, SpanTable& spans) {
+  Expected<Input> out = Input{};
+  Input& input = *out;
+  input.arena = &item.arena;
   switch (item.kind) {
     case syntax::DeriveInput::Kind::Struct: {
-      auto s = Struct::from_parsed(item, spans);
+      auto s = Struct::from_parsed(item, spans, input.struct_item.emplace());
       if (!s) return s.error();
-      return Input{move(*s), nullopt};
+      return out;
     }
     case syntax::DeriveInput::Kind::Enum: {
-      auto e = Enum::from_parsed(item, spans);
+      auto e = Enum::from_parsed(item, spans, input.enum_item.emplace());
       if (!e) return e.error();
-      return Input{nullopt, move(*e)};
+      return out;
     }
     case syntax::DeriveInput::Kind::Union:
       break;

@@ -28,11 +28,11 @@ struct Field {
 
   bool backtrace_type = false;  // the type is a backtrace type (see prop)
 
-  // The list's room is taken from `arena`, the item's.
-  static Expected<Vec<Field>> multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope,
-                                                   Span default_span, Arena* arena);
-  static Expected<Field> from_parsed(std::uint32_t i, const syntax::Field& field, const ParamsInScope& scope,
-                                     Span default_span);
+  // Fills `out`, which is empty; its room and that of the attributes'
+  // records are taken from `arena`, the item's. A positional field's member
+  // takes `default_span`.
+  static Status multiple_from_parsed(const syntax::Fields& fields, const ParamsInScope& scope, Span default_span,
+                                     Arena& arena, Vec<Field>& out);
 };
 
 struct Variant {
@@ -40,9 +40,6 @@ struct Variant {
   Attrs attrs;
   Token ident;
   Vec<Field> fields;
-
-  static Expected<Variant> from_parsed(const syntax::Variant& node, const ParamsInScope& scope, Span default_span,
-                                       Arena* arena);
 };
 
 struct Struct {
@@ -52,7 +49,8 @@ struct Struct {
   const syntax::Generics* generics = nullptr;
   Vec<Field> fields;
 
-  static Expected<Struct> from_parsed(const syntax::DeriveInput& item, SpanTable& spans);
+  // Fills `s`, which is new, in place.
+  static Status from_parsed(const syntax::DeriveInput& item, SpanTable& spans, Struct& s);
 };
 
 struct Enum {
@@ -62,13 +60,15 @@ struct Enum {
   const syntax::Generics* generics = nullptr;
   Vec<Variant> variants;
 
-  static Expected<Enum> from_parsed(const syntax::DeriveInput& item, SpanTable& spans);
+  // Fills `e`, which is new, in place.
+  static Status from_parsed(const syntax::DeriveInput& item, SpanTable& spans, Enum& e);
 };
 
 struct Input {
   // Exactly one of the two is set.
   Optional<Struct> struct_item;
   Optional<Enum> enum_item;
+  Arena* arena = nullptr;  // the item's, which holds the model's lists
 
   // Spans that format arguments need are made in `spans`. The model's lists
   // take their room from the item's arena.

@@ -20,55 +20,81 @@ Optional<Span> Attrs::span() const {
   return nullopt;
 }
 
-Expected<Attrs> get(const Vec<syntax::Attribute>& attrs) {
-  Attrs out;
+DisplayPtr DisplayPtr::make(Arena& arena, const Display* from) {
+  DisplayPtr d;
+  void* room = arena.allocate(sizeof(Display), alignof(Display));
+  d.p_ = from ? new (room) Display(*from) : new (room) Display();
+  return d;
+}
+
+void DisplayPtr::reset() {
+  if (p_) p_->~Display();
+  p_ = nullptr;
+}
+
+Status get(const Vec<syntax::Attribute>& attrs, Arena& arena, Attrs& out) {
   for (const syntax::Attribute& a : attrs) {
-    if (a.is(kw::error)) {
-      auto r = parse_error_attribute(out, a);
-      if (!r) return r.error();
-    } else if (a.is(kw::source) || a.is(kw::backtrace)) {
+    if (!a.single_ident) continue;
+    // One look at the name: most attributes are none of these.
+    const Str name = a.pool->text(*a.single_ident);
+    if (name == kw::error) {
+      auto r = parse_error_attribute(out, a, arena);
+      if (!r) return r;
+    } else if (name == kw::source || name == kw::backtrace) {
       auto r = a.require_path_only();
-      if (!r) return r.error();
-      bool source = a.is(kw::source);
+      if (!r) return r;
+      const bool source = name.size() == kw::source.size();  // else `backtrace`
       const syntax::Attribute*& slot = source ? out.source : out.backtrace;
       if (slot) return error_spanning(a.tokens, source ? msg(Msg::DuplicateSource) : msg(Msg::DuplicateBacktrace));
       slot = &a;
-    } else if (a.is(kw::from)) {
+    } else if (name == kw::from) {
       if (a.form != syntax::Attribute::Form::Path) continue;
       if (out.from) return error_spanning(a.tokens, msg(Msg::DuplicateFrom));
       out.from = &a;
     }
   }
-  return out;
+  return Ok{};
 }
 
-Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) {
-  auto args = attr.list_args();
-  if (!args) return args.error();
-  ParseStream& in = *args;
-  Lookahead la(in);
-  if (la.peek_lit_str()) {
-    Display d;
+Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr, Arena& arena) {
+  if (attr.form != syntax::Attribute::Form::List) return attr.list_args().error();
+  ParseStream in(attr.pool, attr.list + 1, attr.list + attr.list->skip(), close_span(attr.list), 1);
+  if (in.peek_lit_kind(LitKind::Str)) {
+    const Token* format = in.next_seen();
+    const bool more = !(in.empty() || (in.peek_punct(',') && in.peek(1) == nullptr));
+    if (attrs.display) {
+      // A second one: what is wrong in its arguments is told first.
+      Vec<std::uint32_t> shorthands;
+      if (more) {
+        auto rest = parse_token_expr(in, false, shorthands);
+        if (!rest) return rest.error();
+      }
+      return error_spanning(attr.tokens, msg(Msg::DuplicateDisplay));
+    }
+    attrs.display = DisplayPtr::make(arena);
+    Display& d = *attrs.display;
     d.attr = &attr;
+    d.format = *format;
     d.args.pool = in.pool();
-    d.format = *in.next_seen();
-    if (!(in.empty() || (in.peek_punct(',') && in.peek(1) == nullptr))) {
+    if (more) {
       auto rest = parse_token_expr(in, false, d.shorthands);
       if (!rest) return rest.error();
       d.args = move(*rest);
     }
     d.needs_formatting = !d.args.empty();
-    if (attrs.display) return error_spanning(attr.tokens, msg(Msg::DuplicateDisplay));
-    attrs.display = Box<Display>(new Display(move(d)));
     return Ok{};
   }
-  if (la.peek_word(kw::transparent)) {
+  if (in.peek_word(kw::transparent)) {
     Span span = in.next_seen()->span;
     if (attrs.transparent) return error_spanning(attr.tokens, msg(Msg::DuplicateTransparent));
     if (!in.empty()) return in.error(msg(Msg::UnexpectedToken));
     attrs.transparent = TransparentAttr{&attr, span};
     return Ok{};
   }
+  // What was looked for, named in the error.
+  Lookahead la(in);
+  la.peek_lit_str();
+  la.peek_word(kw::transparent);
   return la.error();
 }
 

@@ -63,10 +63,42 @@ struct TransparentAttr {
   Span span;  // the `transparent` keyword
 };
 
+// Owns one Display made in the item's arena, which frees its room; the
+// Display is only destroyed here.
+class DisplayPtr {
+ public:
+  DisplayPtr() = default;
+  // A new Display in `arena`, a copy of `from` when given.
+  static DisplayPtr make(Arena& arena, const Display* from = nullptr);
+  DisplayPtr(DisplayPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  DisplayPtr& operator=(DisplayPtr&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
+    return *this;
+  }
+  DisplayPtr(const DisplayPtr&) = delete;
+  DisplayPtr& operator=(const DisplayPtr&) = delete;
+  ~DisplayPtr() {
+    if (p_) reset();  // most fields have none: no call
+  }
+
+  Display& operator*() const { return *p_; }
+  Display* operator->() const { return p_; }
+  [[nodiscard]] Display* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  void reset();
+
+ private:
+  Display* p_ = nullptr;
+};
+
 struct Attrs {
   // Held apart: most fields and many variants have none, and each model
   // node would otherwise carry a whole record inline.
-  Box<Display> display;
+  DisplayPtr display;
   const syntax::Attribute* source = nullptr;
   const syntax::Attribute* backtrace = nullptr;
   const syntax::Attribute* from = nullptr;
@@ -91,8 +123,10 @@ class BindingName {
 };
 inline BindingName binding_name(std::uint32_t index) { return BindingName(index); }
 
-Expected<Attrs> get(const Vec<syntax::Attribute>& attrs);
-Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr);
+// The helper attributes among `attrs`, collected into `out`; a display
+// attribute's record is made in `arena`, the item's.
+Status get(const Vec<syntax::Attribute>& attrs, Arena& arena, Attrs& out);
+Status parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr, Arena& arena);
 // Copies format arguments, rewriting `.name`, `.0` and `.0.1` at the start
 // of an expression to the bindings `name`, `_0` and `_0.1`; the index of
 // each binding's identifier in the result goes to `shorthands`. The result

@@ -16,6 +16,7 @@ bool ParamsInScope::contains(Str name) const {
 }
 
 bool ParamsInScope::intersects(const syntax::Type& ty) const {
+  if (names_.empty()) return false;  // most items have no type parameter
   bool found = false;
   crawl(*this, ty, found);
   return found;

@@ -138,6 +138,8 @@ class ParseStream {
 
   [[nodiscard]] ParseStream fork() const { return *this; }
   void advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
+  // Moves to `p`, the start of a tree of the stream past pos() (or its end).
+  void skip_to(const Token* p) { pos_ = p; }
 
   // The span of the next token, or of the end of the scope.
   [[nodiscard]] Span span() const;
@@ -220,10 +222,18 @@ struct Type;
 class TypePtr {
  public:
   TypePtr() = default;
-  // A new Type() in `arena`, or on the heap when there is none.
-  static TypePtr make(Arena* arena);
+  // Points to a new Type() in `arena`, or on the heap when there is none;
+  // the pointer is empty before.
+  void emplace(Arena* arena);
   TypePtr(TypePtr&& o) noexcept : bits_(o.bits_) { o.bits_ = 0; }
-  TypePtr& operator=(TypePtr&& o) noexcept;
+  TypePtr& operator=(TypePtr&& o) noexcept {
+    if (this != &o) {
+      if (bits_) reset();
+      bits_ = o.bits_;
+      o.bits_ = 0;
+    }
+    return *this;
+  }
   TypePtr(const TypePtr&) = delete;
   TypePtr& operator=(const TypePtr&) = delete;
   ~TypePtr() { reset(); }

@@ -55,18 +55,33 @@ std::size_t count_attrs(const ParseStream& in) {
   return n;
 }
 
-Status parse_attribute(ParseStream& in, Attribute& a) {
-  a.pool = in.pool();
-  const Token* start = in.pos();
-  in.next_seen();  // '#'
-  if (in.peek_punct('!')) {
-    a.inner = true;
-    in.next_seen();
+// Most attributes are one plain identifier in `[b, e)`, alone, before one
+// group, or before `=`: read here without peeking. False when the
+// attribute is another kind, with nothing set.
+bool read_plain_meta(const Token* b, const Token* e, Attribute& a) {
+  const Token* id = b;
+  if (id == e || !id->is_ident()) return false;
+  const Token* n = id + 1;
+  if (n == e) {
+    a.form = Attribute::Form::Path;
+  } else if (n->is_open() && !n->is_open(Delimiter::None) && n + n->skip() + 1 == e) {
+    a.form = Attribute::Form::List;
+    a.list = n;
+  } else if (n->is_punct('=')) {
+    a.form = Attribute::Form::NameValue;
+    a.eq = n;
+    a.value = {n + 1, e};
+  } else {
+    return false;
   }
-  const Token* group = in.enter_group(Delimiter::Bracket);
-  if (!group) return in.parse_group(Delimiter::Bracket).error();
-  a.tokens = in.since(start);
-  ParseStream b = in.inside(group);
+  a.path = {id, n};
+  a.single_ident = id;
+  return true;
+}
+
+// The path and the form of an attribute whose contents are `b`.
+void parse_meta(ParseStream b, Attribute& a) {
+  if (read_plain_meta(b.pos(), b.end(), a)) return;
   // `#[$m]` with `$m:meta`: the whole content in an invisible group, read
   // as if written out.
   for (const Token* g = b.peek(); g && g->is_open(Delimiter::None) && b.peek(1) == nullptr; g = b.peek())
@@ -106,21 +121,55 @@ Status parse_attribute(ParseStream& in, Attribute& a) {
   } else {
     a.form = Attribute::Form::Other;
   }
+}
+
+Status parse_attribute(ParseStream& in, Attribute& a) {
+  a.pool = in.pool();
+  const Token* start = in.pos();
+  in.next_seen();  // '#'
+  if (in.peek_punct('!')) {
+    a.inner = true;
+    in.next_seen();
+  }
+  const Token* group = in.enter_group(Delimiter::Bracket);
+  if (!group) return in.parse_group(Delimiter::Bracket).error();
+  a.tokens = in.since(start);
+  parse_meta(in.inside(group), a);
   return Ok{};
 }
 
 }  // namespace
 
 Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out, Arena* arena) {
-  while (in.peek_punct('#') &&
-         (in.peek_group(Delimiter::Bracket, 1) || (in.peek_punct('!', 1) && in.peek_group(Delimiter::Bracket, 2)))) {
+  for (const Token* t = in.pos(); t != in.end(); t = in.pos()) {
+    // `#[` written out is an attribute, read here; a token that is neither
+    // `#` nor an invisible group (which may hold one) is none. Only the
+    // rest is peeked.
+    const bool written = t->is_punct('#') && in.end() - t >= 2 && t[1].is_open(Delimiter::Bracket) &&
+                         in.depth() + 1 <= kMaxDepth;
+    if (!written) {
+      if (!t->is_punct('#') && !t->is_open(Delimiter::None)) break;
+      if (!(in.peek_punct('#') && (in.peek_group(Delimiter::Bracket, 1) ||
+                                   (in.peek_punct('!', 1) && in.peek_group(Delimiter::Bracket, 2)))))
+        break;
+    }
     if (out.size() == out.capacity()) {
       const std::size_t n = count_attrs(in);
       out.reserve_in(arena, out.size() + (n ? n : 1));
     }
     // Filled in place: on an error the whole node is dropped.
-    auto a = parse_attribute(in, out.emplace_back());
-    if (!a) return a;
+    Attribute& a = out.emplace_back();
+    if (!written) {
+      auto ok = parse_attribute(in, a);
+      if (!ok) return ok;
+      continue;
+    }
+    const Token* group = t + 1;
+    const Token* close = group + group->skip();
+    in.skip_to(close + 1);
+    a.pool = in.pool();
+    a.tokens = {t, close + 1};
+    if (!read_plain_meta(group + 1, close, a)) parse_meta(in.inside(group), a);
   }
   return Ok{};
 }

@@ -28,8 +28,9 @@ std::size_t count_elements(const ParseStream& in);
 // Outer attributes appended to `out`, which a node parses in place, with
 // its room in `arena` when there is one.
 Status parse_outer_attrs(ParseStream& in, Vec<Attribute>& out, Arena* arena);
-// A type, as parse_type reads it, made in the item's `arena`.
-Expected<TypePtr> parse_type_in(ParseStream& in, Arena& arena);
+// A type, as parse_type reads it, made in the item's `arena` for `out`,
+// which is empty; on an error it may hold part of the type.
+Status parse_type_in(ParseStream& in, Arena& arena, TypePtr& out);
 // `<...>` after an item's name, if any.
 Status parse_generics(ParseStream& in, Generics& g, Arena& arena);
 // A where clause ends at the body's braces, at `;`, or at the end.

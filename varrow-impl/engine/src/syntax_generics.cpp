@@ -88,8 +88,9 @@ Status parse_generics(ParseStream& in, Generics& g, Arena& arena) {
       p.ident = *id;
       auto colon = in.parse_punct(':');
       if (!colon) return colon.error();
-      auto ty = parse_type_in(in, arena);
-      if (!ty) return ty.error();
+      TypePtr ty;
+      auto ok = parse_type_in(in, arena, ty);
+      if (!ok) return ok;
       p.head = in.since(head);
     } else {
       p.kind = GenericParam::Kind::Type;

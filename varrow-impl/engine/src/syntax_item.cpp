@@ -12,8 +12,42 @@ namespace syntax {
 
 namespace {
 
+// The parser's most frequent questions, with the usual answer, a token
+// written out, told here and only an invisible group peeked into.
+// Whether the next token is the punctuation `c`; it is consumed if so.
+bool eat_punct(ParseStream& in, char c) {
+  const Token* t = in.pos();
+  if (t == in.end()) return false;
+  if (!t->is_open(Delimiter::None)) {
+    if (!t->is_punct(c)) return false;
+    in.skip_to(t + 1);
+    return true;
+  }
+  if (!in.peek_punct(c)) return false;
+  in.next_seen();
+  return true;
+}
+
+// The identifier that comes next, consumed, or null with nothing consumed.
+const Token* eat_ident(ParseStream& in) {
+  const Token* t = in.pos();
+  if (t == in.end()) return nullptr;
+  if (t->is_ident()) {
+    in.skip_to(t + 1);
+    return t;
+  }
+  return in.peek_any_ident() ? in.next_seen() : nullptr;
+}
+
 void parse_visibility(ParseStream& in, TokenRange& vis) {
   const Token* start = in.pos();
+  // A visibility is `pub` or `crate`, or an invisible group; any other
+  // token written out, or a word of another length, starts none.
+  if (start == in.end() || (!start->is_open(Delimiter::None) &&
+                            (!start->is_ident() || (start->text_size() != 3 && start->text_size() != 5)))) {
+    vis = {start, start};
+    return;
+  }
   const Token* raw = in.peek();
   if (raw && raw->is_open(Delimiter::None)) {
     // `$vis` from a macro: an invisible group holding a visibility or nothing.
@@ -50,23 +84,23 @@ void parse_visibility(ParseStream& in, TokenRange& vis) {
 // Fills `f` in place: on an error the whole item is dropped.
 Status parse_field(ParseStream& in, bool named, Arena& arena, Field& f) {
   const Token* start = in.pos();
-  auto attrs = parse_outer_attrs(in, f.attrs, &arena);
-  if (!attrs) return attrs;
+  // Most fields have no attribute: a token that is neither `#` nor an
+  // invisible group (which may hold one) says so without a call.
+  if (start != in.end() && (start->is_punct('#') || start->is_open(Delimiter::None))) {
+    auto attrs = parse_outer_attrs(in, f.attrs, &arena);
+    if (!attrs) return attrs;
+  }
   parse_visibility(in, f.vis);
   const Token* t = in.peek_seen();
   if (t && in.is_word(t, "unsafe") && !in.peek_puncts("::")) in.next_seen();
   if (named) {
-    t = in.peek_seen();
-    if (!t || !t->is_ident()) return in.parse_any_ident().error();
-    f.ident = in.next_seen();
-    if (!in.peek_punct(':')) return in.parse_punct(':').error();
-    in.next_seen();
+    f.ident = eat_ident(in);
+    if (!f.ident) return in.parse_any_ident().error();
+    if (!eat_punct(in, ':')) return in.parse_punct(':').error();
   }
-  auto ty = parse_type_in(in, arena);
-  if (!ty) return ty.error();
-  f.ty = move(*ty);
-  if (in.peek_punct('=')) {
-    in.next_seen();
+  auto ty = parse_type_in(in, arena, f.ty);
+  if (!ty) return ty;
+  if (eat_punct(in, '=')) {
     const Token* def = in.pos();
     skip_expr(in);
     f.default_value = in.since(def);
@@ -79,7 +113,9 @@ Status parse_fields(ParseStream& in, Fields& out, Arena& arena) {
   const Token* g = in.peek_seen();
   bool named = g->is_open(Delimiter::Brace);
   out.style = named ? Fields::Style::Named : Fields::Style::Unnamed;
-  const Token* group = in.enter_group(g->delim());
+  const Token* group = g;
+  if (g == in.pos() && in.depth() + 1 <= kMaxDepth) in.skip_to(g + g->skip() + 1);  // written out
+  else group = in.enter_group(g->delim());
   if (!group) return in.parse_group(g->delim()).error();
   ParseStream b = in.inside(group);
   out.list.reserve_in(&arena, count_elements(b));
@@ -87,8 +123,7 @@ Status parse_fields(ParseStream& in, Fields& out, Arena& arena) {
     auto f = parse_field(b, named, arena, out.list.emplace_back());
     if (!f) return f;
     if (b.empty()) break;
-    if (!b.peek_punct(',')) return b.parse_punct(',').error();
-    b.next_seen();
+    if (!eat_punct(b, ',')) return b.parse_punct(',').error();
   }
   return Ok{};
 }
@@ -100,16 +135,14 @@ Status parse_variant(ParseStream& in, Arena& arena, Variant& v) {
   if (!attrs) return attrs;
   TokenRange vis;
   parse_visibility(in, vis);
+  v.ident = eat_ident(in);
+  if (!v.ident) return in.parse_any_ident().error();
   const Token* t = in.peek_seen();
-  if (!t || !t->is_ident()) return in.parse_any_ident().error();
-  v.ident = in.next_seen();
-  t = in.peek_seen();
   if (t && (t->is_open(Delimiter::Brace) || t->is_open(Delimiter::Parenthesis))) {
     auto f = parse_fields(in, v.fields, arena);
     if (!f) return f.error();
   }
-  if (in.peek_punct('=')) {
-    in.next_seen();
+  if (eat_punct(in, '=')) {
     const Token* d = in.pos();
     skip_expr(in);
     v.discriminant = in.since(d);
@@ -165,15 +198,14 @@ Expected<DeriveInput> parse_derive_input(const TokenStream& input) {
     const Token* group = in.enter_group(Delimiter::Brace);
     if (!group) return in.parse_group(Delimiter::Brace).error();
     ParseStream b = in.inside(group);
-    item.variants.reserve(count_elements(b));
+    // Counted first, the list has room of its exact length in the arena.
+    item.variants.reserve_in(&item.arena, count_elements(b));
     while (!b.empty()) {
       auto v = parse_variant(b, item.arena, item.variants.emplace_back());
       if (!v) return v.error();
       if (b.empty()) break;
-      if (!b.peek_punct(',')) return b.parse_punct(',').error();
-      b.next_seen();
+      if (!eat_punct(b, ',')) return b.parse_punct(',').error();
     }
-    item.variants.shrink_to_fit();  // the list lives through the whole derive
   } else {
     parse_where_clause(in, item.generics.where_clause);
     if (in.peek_group(Delimiter::Parenthesis) && item.kind == DeriveInput::Kind::Struct &&

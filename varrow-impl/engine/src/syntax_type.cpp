@@ -9,20 +9,10 @@ namespace syntax {
 // ---------------------------------------------------------------------------
 // Types and paths
 
-TypePtr TypePtr::make(Arena* arena) {
-  TypePtr p;
-  if (arena) p.bits_ = reinterpret_cast<std::uintptr_t>(new (arena->allocate(sizeof(Type), alignof(Type))) Type()) | kInArena;
-  else p.bits_ = reinterpret_cast<std::uintptr_t>(new Type());
-  return p;
-}
-
-TypePtr& TypePtr::operator=(TypePtr&& o) noexcept {
-  if (this != &o) {
-    reset();
-    bits_ = o.bits_;
-    o.bits_ = 0;
-  }
-  return *this;
+void TypePtr::emplace(Arena* arena) {
+  VARROW_CHECK(!bits_);
+  if (arena) bits_ = reinterpret_cast<std::uintptr_t>(new (arena->allocate(sizeof(Type), alignof(Type))) Type()) | kInArena;
+  else bits_ = reinterpret_cast<std::uintptr_t>(new Type());
 }
 
 void TypePtr::reset() {
@@ -64,12 +54,12 @@ void skip_angled(ParseStream& in, Stop stop) {
 
 std::size_t count_elements(const ParseStream& in) {
   std::size_t n = 0;
-  const Token* last = nullptr;
-  for (const Token* t = in.pos(); t < in.end(); t += tree_size(*t)) {
-    n += t->is_punct(',');
-    last = t;
+  for (const Token* t = in.pos(); t < in.end(); ++t) {
+    if (t->kind == Kind::Open) t += t->skip();  // to its Close
+    else n += t->is_punct(',');
   }
-  return n + (last && !last->is_punct(',') ? 1 : 0);
+  // The last tree ends the stream: one more element unless it is a comma.
+  return n + (in.pos() < in.end() && !in.end()[-1].is_punct(',') ? 1 : 0);
 }
 
 namespace {
@@ -93,23 +83,28 @@ std::size_t count_segments(const ParseStream& in) {
   return n;
 }
 
-// The words with which a type other than a path may start (`_`, `dyn T`,
-// `impl T`, `fn()`, `unsafe fn()`, `extern "C" fn()`, `safe fn()`, `for<'a>`).
-bool starts_special_type(Str w) {
+// An identifier that starts a path type: not one of the words with which
+// another type starts (`_`, `dyn T`, `impl T`, `fn()`, `unsafe fn()`,
+// `extern "C" fn()`, `safe fn()`, `for<'a>`).
+bool starts_path_type(const ParseStream& in, const Token* t) {
+  if (!t->is_ident()) return false;
+  const Str w = in.text(t);
   // By length, then first character: a path's words reach no memcmp.
   switch (w.size()) {
-    case 1: return w[0] == '_';
-    case 2: return w[0] == 'f' && w[1] == 'n';
-    case 3: return (w[0] == 'd' && w == "dyn") || (w[0] == 'f' && w == "for");
-    case 4: return (w[0] == 'i' && w == "impl") || (w[0] == 's' && w == "safe");
-    case 6: return (w[0] == 'u' && w == "unsafe") || (w[0] == 'e' && w == "extern");
-    default: return false;
+    case 1: return w[0] != '_';
+    case 2: return !(w[0] == 'f' && w[1] == 'n');
+    case 3: return !((w[0] == 'd' && w == "dyn") || (w[0] == 'f' && w == "for"));
+    case 4: return !((w[0] == 'i' && w == "impl") || (w[0] == 's' && w == "safe"));
+    case 6: return !((w[0] == 'u' && w == "unsafe") || (w[0] == 'e' && w == "extern"));
+    default: return true;
   }
 }
 
 struct TypeParser {
   Arena* arena = nullptr;  // where the types and their lists go; the heap when null
   Expected<TypePtr> type(ParseStream& in, bool allow_plus, std::uint32_t d);
+  // As type(), into `ty`, which is empty; on an error it may hold part of the type.
+  Status fill(ParseStream& in, bool allow_plus, std::uint32_t d, TypePtr& ty);
   // Picks the shape of the type whose first tree is `raw`.
   Status shape(ParseStream& in, Type& t, const Token* raw, bool allow_plus, std::uint32_t d);
   // The shapes of a type, each filling `ty` from the tokens at `in`, whose
@@ -204,12 +199,13 @@ Status TypeParser::angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d
     } else {
       // A type, or `Name = T`, `Name<'a> = T`, `Name: Bound`, `method(..): Send`,
       // whose left side reads like a one-segment type path.
-      auto t = type(in, true, d + 1);
-      if (!t) return t.error();
-      const Type& ty = **t;
+      auto t = fill(in, true, d + 1, arg.ty);
+      if (!t) return t;
+      const Type& ty = *arg.ty;
       bool simple = ty.kind == Type::Kind::Path && !ty.qself && !ty.path.leading_colon && ty.path.segments.size() == 1;
       if (simple && in.peek_punct('=') && !in.peek_puncts("==")) {
         in.next_seen();
+        arg.ty = TypePtr();  // only a type argument keeps its type
         if (in.peek_lit() || in.peek_group(Delimiter::Brace) || in.peek_punct('-')) {
           arg.kind = GenericArgument::Kind::AssocConst;
           auto c = const_arg(in);
@@ -221,12 +217,12 @@ Status TypeParser::angle_args(ParseStream& in, PathSegment& seg, std::uint32_t d
         }
       } else if (simple && in.peek_punct(':') && !in.peek_puncts("::")) {
         in.next_seen();
+        arg.ty = TypePtr();
         arg.kind = GenericArgument::Kind::Constraint;
         auto b = bounds(in, true, d + 1);
         if (!b) return b;
       } else {
         arg.kind = GenericArgument::Kind::Type;
-        arg.ty = move(*t);
       }
     }
     arg.tokens = in.since(arg_start);
@@ -274,7 +270,10 @@ Status TypeParser::segment_args(ParseStream& in, PathSegment& seg, bool expr_sty
 // A word that may name a path segment: no keyword but the four that
 // name a module or type.
 bool is_segment_word(Str w) {
-  return !is_keyword(w) || w == "self" || w == "Self" || w == "super" || w == "crate";
+  // Of the keywords only `Self` starts with a capital, and it may: most
+  // type names need no keyword test.
+  if (!w.empty() && w[0] >= 'A' && w[0] <= 'Z') return true;
+  return !is_keyword(w) || w == "self" || w == "super" || w == "crate";
 }
 
 Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32_t d) {
@@ -293,10 +292,22 @@ Status TypeParser::path(ParseStream& in, Path* out, bool expr_style, std::uint32
     if (!id || !id->is_ident() || !is_segment_word(in.text(id))) return in.expected("identifier");
     // Filled in place: on an error the whole path is dropped.
     PathSegment& seg = out ? out->segments.emplace_back() : unkept;
-    seg.ident = in.next_seen();
+    if (in.pos() == id) {
+      seg.ident = id;
+      in.skip_to(id + 1);
+    } else {
+      seg.ident = in.next_seen();
+    }
+    // Written out, `::name` is the next segment, read without peeking.
+    const Token* t = in.pos();
+    if (in.end() - t >= 3 && t[0].is_punct(':') && t[0].joint() && t[1].is_punct(':') && t[2].is_ident()) {
+      in.skip_to(t + 2);
+      id = t + 2;
+      continue;
+    }
     // What follows, as segment_args reads it, with `::` tested once: its
     // arguments `::<..>`, the next segment, or neither.
-    const Token* t = in.peek_seen();
+    t = in.peek_seen();
     bool sep = t && t->is_punct(':') && in.peek_path_sep(&after);
     if ((sep && after && after->is_punct('<')) ||
         (!sep && t && (t->is_punct('<') || t->is_open(Delimiter::Parenthesis)))) {
@@ -416,9 +427,8 @@ Status TypeParser::paren_or_tuple(ParseStream& in, Type& ty, bool allow_plus, st
   ty.kind = Type::Kind::Tuple;
   bool trailing = false;
   while (!inner.empty()) {
-    auto e = type(inner, true, d + 1);
-    if (!e) return e.error();
-    ty.elems.push_back(move(*e));
+    auto e = fill(inner, true, d + 1, ty.elems.emplace_back());
+    if (!e) return e;
     trailing = false;
     if (inner.empty()) break;
     auto c = inner.parse_punct(',');
@@ -437,9 +447,8 @@ Status TypeParser::paren_or_tuple(ParseStream& in, Type& ty, bool allow_plus, st
 Status TypeParser::slice_or_array(ParseStream& in, Type& ty, std::uint32_t d) {
   const Token* g = in.next_seen();
   ParseStream inner = in.nested(g + 1, g + g->skip(), close_span(g));
-  auto e = type(inner, true, d + 1);
-  if (!e) return e.error();
-  ty.elem = move(*e);
+  auto e = fill(inner, true, d + 1, ty.elem);
+  if (!e) return e;
   ty.kind = Type::Kind::Slice;
   if (inner.empty()) return Ok{};
   auto semi = inner.parse_punct(';');
@@ -455,10 +464,9 @@ Status TypeParser::pointer(ParseStream& in, Type& ty, std::uint32_t d) {
   if (in.peek_word("mut")) ty.mut = true;
   else if (!in.peek_word("const")) return in.expected("`const` or `mut`");
   in.next_seen();
-  auto e = type(in, false, d + 1);
-  if (!e) return e.error();
+  auto e = fill(in, false, d + 1, ty.elem);
+  if (!e) return e;
   ty.kind = Type::Kind::Ptr;
-  ty.elem = move(*e);
   return Ok{};
 }
 
@@ -470,19 +478,17 @@ Status TypeParser::reference(ParseStream& in, Type& ty, std::uint32_t d) {
     in.next_seen();
     ty.mut = true;
   }
-  auto e = type(in, false, d + 1);
-  if (!e) return e.error();
+  auto e = fill(in, false, d + 1, ty.elem);
+  if (!e) return e;
   ty.kind = Type::Kind::Reference;
-  ty.elem = move(*e);
   return Ok{};
 }
 
 // `<X as Trait>::Name` or `<X>::Name`.
 Status TypeParser::qualified_path(ParseStream& in, Type& ty, const Token* start, std::uint32_t d) {
   in.next_seen();
-  auto q = type(in, true, d + 1);
-  if (!q) return q.error();
-  ty.qself = move(*q);
+  auto q = fill(in, true, d + 1, ty.qself);
+  if (!q) return q;
   if (in.peek_word("as")) {
     in.next_seen();
     auto p = path(in, &ty.path, false, d + 1);
@@ -531,7 +537,7 @@ Status TypeParser::shape(ParseStream& in, Type& t, const Token* raw, bool allow_
   if (raw->is_open(Delimiter::None) && !grouped_lifetime(raw)) return group(in, t, allow_plus, d);
   // Most types are paths: an identifier that starts no other kind of type
   // goes there without the tests below.
-  if (n->is_ident() && !starts_special_type(in.text(n))) return path_or_macro(in, t, allow_plus, d);
+  if (starts_path_type(in, n)) return path_or_macro(in, t, allow_plus, d);
   if (n->is_open(Delimiter::Parenthesis)) return paren_or_tuple(in, t, allow_plus, d);
   if (n->is_open(Delimiter::Bracket)) return slice_or_array(in, t, d);
   if (n->is_punct('!')) {
@@ -567,22 +573,31 @@ Status TypeParser::shape(ParseStream& in, Type& t, const Token* raw, bool allow_
   return in.expected("type");
 }
 
-Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
+Status TypeParser::fill(ParseStream& in, bool allow_plus, std::uint32_t d, TypePtr& ty) {
   if (d > kMaxDepth) return too_deep(in);
   const Token* raw = in.peek();
   if (!raw) return in.expected("type");
-  TypePtr ty = TypePtr::make(arena);
-  auto done = shape(in, *ty, raw, allow_plus, d);
-  if (!done) return done.error();
+  ty.emplace(arena);
+  // Most types are paths written out: an identifier that starts no other
+  // kind of type (as shape() tells).
+  auto done = starts_path_type(in, raw) ? path_or_macro(in, *ty, allow_plus, d) : shape(in, *ty, raw, allow_plus, d);
+  if (!done) return done;
   ty->tokens = in.since(raw);
+  return Ok{};
+}
+
+Expected<TypePtr> TypeParser::type(ParseStream& in, bool allow_plus, std::uint32_t d) {
+  TypePtr ty;
+  auto ok = fill(in, allow_plus, d, ty);
+  if (!ok) return ok.error();
   return ty;
 }
 
 }  // namespace
 
 Expected<TypePtr> parse_type(ParseStream& in) { return TypeParser{}.type(in, true, in.depth()); }
-Expected<TypePtr> parse_type_in(ParseStream& in, Arena& arena) {
-  return TypeParser{&arena}.type(in, true, in.depth());
+Status parse_type_in(ParseStream& in, Arena& arena, TypePtr& out) {
+  return TypeParser{&arena}.fill(in, true, in.depth(), out);
 }
 Expected<TypePtr> parse_type_no_bounds(ParseStream& in) { return TypeParser{}.type(in, false, in.depth()); }
 

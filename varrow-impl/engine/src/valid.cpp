@@ -29,8 +29,9 @@ Status validate_fields(const TextPool& pool, const Attrs& attrs, const Vec<Field
     }
   }
   if (auto ok = check_field_attrs(pool, fields); !ok) return ok;
+  // A display attribute does not belong on a field.
   for (const Field& f : fields)
-    if (auto ok = validate(f); !ok) return ok;
+    if (f.attrs.display) return at(*f.attrs.display->attr, msg(Msg::DisplayNotExpectedHere));
   return Ok{};
 }
 
@@ -51,7 +52,7 @@ Arm arm_of(const Token* ident, const Attrs& attrs, const Vec<Field>& fields) {
   a.source = source_field(fields);
   a.backtrace = backtrace_field(fields);
   a.from = from_field(fields);
-  a.from_backtrace = distinct_backtrace_field(fields);
+  a.from_backtrace = a.backtrace ? distinct_backtrace_field(*a.backtrace, a.from) : nullptr;
   return a;
 }
 
@@ -71,6 +72,7 @@ Expected<Valid> validate(const Input& input) {
     v.pool = s->pool;
     v.ident = s->ident;
     v.generics = s->generics;
+    v.arms.reserve_in(input.arena, 1);
     add_arm(v, arm_of(nullptr, s->attrs, s->fields));
     v.has_display = s->attrs.transparent || s->attrs.display;
     return v;
@@ -81,7 +83,7 @@ Expected<Valid> validate(const Input& input) {
   v.ident = e.ident;
   v.generics = e.generics;
   v.is_enum = true;
-  v.arms.reserve(e.variants.size());
+  v.arms.reserve_in(input.arena, e.variants.size());
   for (const Variant& variant : e.variants) add_arm(v, arm_of(&variant.ident, variant.attrs, variant.fields));
   v.has_display = varrow::has_display(e);
   return v;
@@ -89,16 +91,12 @@ Expected<Valid> validate(const Input& input) {
 
 Status validate(const Struct& s) { return validate_fields(*s.pool, s.attrs, s.fields, nullptr); }
 
-Status validate(const TextPool& pool, const Variant& v) {
-  VARROW_CHECK(v.syntax != nullptr);
-  return validate_fields(pool, v.attrs, v.fields, v.syntax);
-}
-
 Status validate(const Enum& e) {
   if (auto ok = check_non_field_attrs(e.attrs); !ok) return ok;
   const bool has_display = varrow::has_display(e);
   for (const Variant& v : e.variants) {
-    if (auto ok = validate(*e.pool, v); !ok) return ok;
+    VARROW_CHECK(v.syntax != nullptr);
+    if (auto ok = validate_fields(*e.pool, v.attrs, v.fields, v.syntax); !ok) return ok;
     if (has_display && !v.attrs.display && !v.attrs.transparent)
       return error_spanning(v.syntax->tokens, msg(Msg::MissingDisplay));
   }
@@ -113,13 +111,6 @@ Status validate(const Enum& e) {
       return error_spanning(from->syntax->tokens,
                             msg(Msg::FromSameType));
   }
-  return Ok{};
-}
-
-Status validate(const Field& f) {
-  if (f.attrs.display)
-    return at(*f.attrs.display->attr,
-              msg(Msg::DisplayNotExpectedHere));
   return Ok{};
 }
 

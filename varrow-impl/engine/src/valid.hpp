@@ -26,7 +26,8 @@ struct Arm {
 };
 
 // A validated item: what the generator writes its implementations from. It
-// points into the model it was made from.
+// points into the model it was made from, and its list takes its room from
+// the item's arena.
 struct Valid {
   TextPool* pool = nullptr;
   Token ident;
@@ -44,13 +45,10 @@ Expected<Valid> validate(const Input& input);
 // The item's own attributes, the transparent shape, the field attributes,
 // then each field.
 Status validate(const Struct& s);
-// The enum's attributes, each variant (and its display attribute), then no
-// two `#[from]` fields of one printed type.
+// The enum's attributes, each variant as a struct (its attributes include
+// what it inherited) and its display attribute, then no two `#[from]` fields
+// of one printed type.
 Status validate(const Enum& e);
-// As for a struct; the variant's attributes include what it inherited.
-Status validate(const TextPool& pool, const Variant& v);
-// A display attribute does not belong on a field.
-Status validate(const Field& f);
 
 // `#[from]`, `#[source]`, `#[backtrace]` on an item or variant, and a display
 // attribute beside `#[error(transparent)]`.

@@ -12,6 +12,14 @@ using test::loose;
 using test::said;
 using test::Source;
 
+// The helper attributes of the item's own attributes.
+Expected<Attrs> collect(const syntax::DeriveInput& item) {
+  Attrs out;
+  auto ok = get(item.attrs, item.arena, out);
+  if (!ok) return ok.error();
+  return out;
+}
+
 struct Got {
   Source src;
   Expected<syntax::DeriveInput> item;
@@ -19,7 +27,7 @@ struct Got {
   explicit Got(std::string_view attrs_text)
       : src(std::string(attrs_text) + " struct S;"), item(syntax::parse_derive_input(src.tokens())) {
     EXPECT_TRUE(item) << attrs_text;
-    if (item) attrs.emplace(get(item->attrs));
+    if (item) attrs.emplace(collect(*item));
   }
 };
 
@@ -157,7 +165,7 @@ TEST(Attr, InvisibleGroupsAreSeenThroughAndCopiedWhole) {
   s.punct(';');
   auto item = syntax::parse_derive_input(s);
   ASSERT_TRUE(item);
-  auto attrs = get(item->attrs);
+  auto attrs = collect(*item);
   ASSERT_TRUE(attrs) << attrs.error().message;
   ASSERT_TRUE(attrs->display);
   EXPECT_EQ(s.text(attrs->display->format), "\"{}\"");
