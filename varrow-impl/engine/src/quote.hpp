@@ -30,10 +30,7 @@ class Template {
   // `text` must lex; `#` followed by an identifier is a hole, any other `#`
   // is an ordinary token (so `#[allow(...)]` stays an attribute).
   explicit Template(Str text);
-  ~Template() {
-    std::free(pieces_);
-    std::free(runs_);
-  }
+  ~Template() { std::free(runs_); }
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 
@@ -46,38 +43,39 @@ class Template {
  private:
   friend class TemplateWriter;
 
-  void print_pieces();
-
-  // A stretch of the template: tokens copied as they are (perhaps none),
-  // then what ends it: a hole, an end of a group that holds a hole (whose
-  // distance to its other end is known only then), or the template's end.
-  // The last piece is an empty End, where a writer stays once done.
-  struct Piece {
-    enum class Then : std::uint8_t { Hole, Open, Close, End };
-    Then then;
-    char delim = 0;            // Open: the Delimiter
-    std::uint32_t begin, end;  // the tokens, a range of toks_
-    // The range of texts_ that lists their identifiers and literals.
-    std::uint32_t texts_begin = 0, texts_end = 0;
-    // kMinPrinted tokens or more: their printed form, runs_[run].
-    std::uint32_t run = kNoRun;
-    std::uint32_t name_begin = 0, name_end = 0;  // Hole: its name in text_
+  // A writer goes from one hole to the next a step at a time: it appends
+  // the step's tokens as they are, then fixes some of them up (`Fix`: the
+  // token's index in the step, above the two bits of what to do).
+  struct Step {
+    std::uint32_t begin, end;          // the tokens, a range of the form's
+    std::uint32_t fix_begin, fix_end;  // a range of the form's fixes
   };
-  static constexpr std::uint32_t kNoRun = UINT32_MAX;
+  enum Fix : std::uint32_t {
+    kFixText,   // an identifier or literal: its text's place in the pool
+    kFixOpen,   // the Open of a group that holds a hole
+    kFixClose,  // its Close: the distances of both ends
+    kFixShift = 2,
+  };
+  // What a writer copies: the tokens written as they are, or (on the way
+  // to the encoder, at the call site) the fixed pieces of kMinPrinted
+  // tokens or more as Text tokens. The tokens carry the call site and
+  // their text's offset in text_; a group with a hole is an unclosed Open
+  // and a Close without distances.
+  struct Form {
+    Vec<Token> toks;
+    Vec<std::uint32_t> fixes;
+    Vec<Step> steps;  // one more than the holes
+    bool text = false;  // some fix is kFixText
+  };
 
-  // The tokens with their text in text_ (offsets from 0) and no spans. A
-  // group without holes has its distances set, one with holes gets them as
-  // it is emitted; a hole is an Ident token with `ch` set to the hole mark.
-  Vec<Token> toks_;
-  Piece* pieces_ = nullptr;  // fixed once compiled: a plain array
-  std::uint32_t piece_count_ = 0;
-  Vec<std::uint32_t> texts_;  // indices into toks_
+  void compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic);
+
+  Form forms_[2];    // plain, printed
+  Vec<Str> holes_;   // the holes' names, in order, in text_
   String text_;
   // The printed pieces, their text in printed_; fixed once compiled.
   PrintedRun* runs_ = nullptr;
   String printed_;
-  // Some identifier or literal lies outside the printed pieces.
-  bool text_outside_runs_ = false;
 };
 
 // Writes a template a stretch at a time, for a caller that writes what
@@ -99,25 +97,31 @@ class TemplateWriter {
   TemplateWriter(const TemplateWriter&) = delete;
   TemplateWriter& operator=(const TemplateWriter&) = delete;
 
-  // Writes the template up to the hole `name`, the next one.
-  void to(Str name);
+  // Writes the template up to the hole `name`, the next one. Here, so that
+  // the name, a literal, is compared as the constant it is.
+  void to(Str name) {
+    VARROW_CHECK(step_ < t_.holes_.size() && t_.holes_[step_] == name);
+    write();
+  }
   // Writes the rest of the template.
-  void end();
+  void end() {
+    VARROW_CHECK(step_ >= t_.holes_.size());
+    if (step_ == t_.holes_.size()) write();
+  }
 
  private:
   friend class Template;
-  // Writes up to the next hole and gives its name; false when it has
-  // written the rest instead.
-  bool next(Str* hole);
+  // Writes the next step.
+  void write();
 
   const Template& t_;
   TokenStream& out_;
+  const Template::Form* form_;
   Span span_;
   std::uint32_t base_ = 0;  // where the template's text starts in the pool
-  std::uint32_t piece_ = 0;
+  std::uint32_t step_ = 0;
   std::uint32_t depth_ = 0;
   std::uint8_t tag_ = 0;
-  bool printed_ = false;  // the fixed pieces go as Text tokens
   std::size_t open_[Template::kMaxDepth + 1];  // the Opens of the groups with holes, in the output
 };
 

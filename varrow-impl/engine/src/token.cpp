@@ -22,7 +22,7 @@ std::size_t hash_key(const void* key, std::size_t mask) {
 }  // namespace
 
 TextPool::TextPool(std::size_t expected)
-    : chunks_(), expected_(expected > UINT32_MAX / 2 ? UINT32_MAX / 2 : static_cast<std::uint32_t>(expected)),
+    : expected_(expected > UINT32_MAX / 2 ? UINT32_MAX / 2 : static_cast<std::uint32_t>(expected)),
       tag_(tag_of(this)) {}
 
 TextPool::~TextPool() {
@@ -72,11 +72,29 @@ std::uint32_t TextPool::borrow(Str s) {
 }
 
 std::uint32_t TextPool::add_once(const void* key, Str s) {
+  static_assert((kFewOnce & (kFewOnce - 1)) == 0 && kFewOnce <= 32);
+  if (once_.empty()) {
+    std::size_t i = hash_key(key, kFewOnce - 1);
+    for (; few_used_ >> i & 1u; i = (i + 1) & (kFewOnce - 1))
+      if (few_once_[i].key == key) return few_once_[i].at;
+    if (once_count_ < kFewOnce / 2) {
+      few_once_[i] = Once{key, add(s)};
+      few_used_ |= 1u << i;
+      ++once_count_;
+      return few_once_[i].at;
+    }
+    once_.resize(2 * kFewOnce, Once{nullptr, 0});
+    for (std::uint32_t k = 0; k < kFewOnce; ++k)
+      if (few_used_ >> k & 1u) {
+        std::size_t j = hash_key(few_once_[k].key, 2 * kFewOnce - 1);
+        while (once_[j].key) j = (j + 1) & (2 * kFewOnce - 1);
+        once_[j] = few_once_[k];
+      }
+  }
   if ((once_count_ + 1) * 2 > once_.size()) {
     Vec<Once> old;
     old.swap(once_);
-    // Room for the templates and fixed words one item uses without growing.
-    once_.resize(old.empty() ? 64 : old.size() * 2, Once{nullptr, 0});
+    once_.resize(old.size() * 2, Once{nullptr, 0});
     const std::size_t mask = once_.size() - 1;
     for (const Once& o : old) {
       if (!o.key) continue;

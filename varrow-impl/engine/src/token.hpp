@@ -176,6 +176,9 @@ class TextPool {
     const void* key;
     std::uint32_t at;
   };
+  // The keys of one item fit in the pool's own table, used while at most
+  // half full; more move to once_.
+  static constexpr std::uint32_t kFewOnce = 32;
 
   void new_chunk(char* data, std::uint32_t cap, bool owned);
 
@@ -184,8 +187,12 @@ class TextPool {
   std::uint32_t used_ = 0;  // bytes used in the last chunk
   std::uint32_t expected_;
   std::uint8_t tag_;
-  Vec<Once> once_;  // open addressing by key; null keys are free slots
+  // Open addressing by key: few_once_, its slots in use marked in
+  // few_used_, until once_ (where null keys are free slots) holds them.
+  Once few_once_[kFewOnce];
+  std::uint32_t few_used_ = 0;
   std::uint32_t once_count_ = 0;
+  Vec<Once> once_;
 };
 
 // A balanced run of tokens inside some stream that outlives the view.
