@@ -114,17 +114,45 @@ void format_args(TokenStream& out, const Display& d) {
   if (!d.rewritten) return;
   const Span span = d.format.span;
   bool trailing_comma = !d.args.empty() && d.args.toks.back().is_punct(',');
+  // A name as written lies in the literal's own text, unless the literal
+  // has escapes (its value is a copy then): the tokens share that text.
+  const Str lit = out.text(d.format);
+  auto word = [&](Str text, Span at) {
+    if (text.data() < lit.data() || text.data() + text.size() > lit.data() + lit.size())
+      return out.make(Kind::Ident, text, at);
+    Token t;
+    t.kind = Kind::Ident;
+    t.pool = d.format.pool;
+    t.span = at;
+    t.w0 = d.format.w0 + static_cast<std::uint32_t>(text.data() - lit.data());
+    t.w1 = static_cast<std::uint32_t>(text.size());
+    return t;
+  };
   for (const FmtArg& a : d.fmt_args) {
     if (!a.passed) continue;
     const ArgName arg(d, a);
-    const Str name = arg.view();
-    if (!trailing_comma) out.punct(',', Spacing::Alone, span);
-    out.ident(name, span);
-    out.punct('=', Spacing::Alone, span);
+    const Token name = word(arg.view(), span);
     // The whole value shares one span, so the compiler shows it as one.
-    out.ident(a.positional ? name : d.value.substr(a.begin, a.end - a.begin), a.value_span);
+    Token value = name;
+    value.span = a.value_span;
+    if (!a.positional) value = word(d.value.substr(a.begin, a.end - a.begin), a.value_span);
+    // `, name = value`, and `.as_display()` after a field shown as is.
+    Token* t = out.toks.extend((trailing_comma ? 3 : 4) + (a.as_display ? 1 : 0));
+    if (!trailing_comma) {
+      *t = Token{};
+      t->ch = ',';
+      t->span = span;
+      ++t;
+    }
+    t[0] = name;
+    t[1] = Token{};
+    t[1].ch = '=';
+    t[1].span = span;
+    t[2] = value;
     if (a.as_display) {
-      out.punct('.', Spacing::Alone, a.value_span);
+      t[3] = Token{};
+      t[3].ch = '.';
+      t[3].span = a.value_span;
       out.fixed_ident("as_display", a.value_span);
       out.close(out.open(Delimiter::Parenthesis, a.value_span));
     }

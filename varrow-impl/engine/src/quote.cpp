@@ -110,6 +110,8 @@ Template::Template(Str text) {
   compile(toks, dynamic);
 }
 
+Template::~Template() { std::free(runs_); }
+
 // The steps of both forms, and the fixed pieces long enough to go as text,
 // printed here, once. A fixed piece is a run of tokens between holes and
 // the ends of groups that hold one. The template's text is read through a
@@ -140,17 +142,21 @@ void Template::compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic) {
   printed_.reserve(bound);
   runs = 0;
   auto start_step = [&]() {
-    for (Form& f : forms_)
-      f.steps.push_back(Step{static_cast<std::uint32_t>(f.toks.size()), 0, static_cast<std::uint32_t>(f.fixes.size()), 0});
+    for (Form& f : forms_) {
+      std::uint32_t* const step = f.steps.extend(kStepWords);
+      step[kBegin] = static_cast<std::uint32_t>(f.toks.size());
+      step[kFixBegin] = static_cast<std::uint32_t>(f.fixes.size());
+    }
   };
   auto end_step = [&]() {
     for (Form& f : forms_) {
-      f.steps.back().end = static_cast<std::uint32_t>(f.toks.size());
-      f.steps.back().fix_end = static_cast<std::uint32_t>(f.fixes.size());
+      std::uint32_t* const step = f.steps.end() - kStepWords;
+      step[kEnd] = static_cast<std::uint32_t>(f.toks.size());
+      step[kFixEnd] = static_cast<std::uint32_t>(f.fixes.size());
     }
   };
   auto push = [&](Form& f, const Token& t, Fix fix) {
-    const auto at = static_cast<std::uint32_t>(f.toks.size()) - f.steps.back().begin;
+    const auto at = static_cast<std::uint32_t>(f.toks.size()) - f.steps[f.steps.size() - kStepWords + kBegin];
     f.toks.push_back(t);
     f.fixes.push_back(at << kFixShift | fix);
     if (fix == kFixText) f.text = true;
@@ -159,7 +165,14 @@ void Template::compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic) {
   for (std::size_t i = 0; i < toks.size();) {
     Token t = toks[i];
     if (t.kind == Kind::Ident && t.ch == kHoleMark) {
-      holes_.push_back(Str(text_.data() + t.w0, t.w1));
+      const std::uint32_t hash = HoleName::of(Str(text_.data() + t.w0, t.w1));
+      for (std::size_t k = 0; k < holes_.size(); k += kHoleWords)
+        VARROW_CHECK(holes_[k + 2] != hash || Str(text_.data() + holes_[k], holes_[k + 1]) == Str(text_.data() + t.w0, t.w1));
+      std::uint32_t* const hole = holes_.extend(kHoleWords);
+      hole[0] = t.w0;
+      hole[1] = t.w1;
+      hole[2] = hash;
+      ++hole_count_;
       end_step();
       start_step();
       ++i;
@@ -198,7 +211,8 @@ void Template::compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic) {
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
   TemplateWriter w(*this, out, span);
-  for (const Str name : holes_) {
+  for (std::size_t k = 0; k < holes_.size(); k += kHoleWords) {
+    const Str name(text_.data() + holes_[k], holes_[k + 1]);
     w.write();
     for (const Hole& h : holes)
       if (h.name == name) {
@@ -219,14 +233,24 @@ TemplateWriter::TemplateWriter(const Template& t, TokenStream& out, Span span)
   tag_ = out.pool->tag();
 }
 
+void TemplateWriter::to(HoleName name) {
+  VARROW_CHECK(step_ < t_.hole_count() && t_.holes_[step_ * Template::kHoleWords + 2] == name.hash());
+  write();
+}
+
+void TemplateWriter::end() {
+  VARROW_CHECK(step_ >= t_.hole_count());
+  if (step_ == t_.hole_count()) write();
+}
+
 void TemplateWriter::write() {
-  const Template::Step& step = form_->steps[step_++];
-  if (step.end == step.begin) return;  // between two holes; each fix has its token
+  const std::uint32_t* const step = form_->steps.begin() + Template::kStepWords * step_++;
+  if (step[Template::kEnd] == step[Template::kBegin]) return;  // between two holes; each fix has its token
   Vec<Token>& o = out_.toks;
   const std::size_t at = o.size();
-  const std::uint32_t n = step.end - step.begin;
+  const std::uint32_t n = step[Template::kEnd] - step[Template::kBegin];
   Token* const w = o.extend(n);
-  const Token* const from = form_->toks.begin() + step.begin;
+  const Token* const from = form_->toks.begin() + step[Template::kBegin];
   for (std::uint32_t k = 0; k < n; ++k) w[k] = from[k];
   // The compiled tokens carry the call site already.
   if (span_.id != 0) {
@@ -239,7 +263,7 @@ void TemplateWriter::write() {
     }
   }
   const std::uint32_t* const fixes = form_->fixes.begin();
-  for (std::uint32_t k = step.fix_begin; k < step.fix_end; ++k) {
+  for (std::uint32_t k = step[Template::kFixBegin]; k < step[Template::kFixEnd]; ++k) {
     const std::uint32_t i = fixes[k] >> Template::kFixShift;
     Token& t = w[i];
     switch (fixes[k] & ((1u << Template::kFixShift) - 1)) {

@@ -22,6 +22,24 @@ struct Hole {
 
 class TemplateWriter;
 
+// The name of a hole as a writer asks for it (TemplateWriter::to): a hash
+// of the literal, worked out as the engine is compiled, so that checking
+// that the writer reached the hole it meant is one comparison. Two holes
+// of one template never share a hash.
+class HoleName {
+ public:
+  consteval HoleName(const char* name) : hash_(of(name)) {}  // NOLINT: implicit, from the literal
+  static constexpr std::uint32_t of(Str name) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+  [[nodiscard]] std::uint32_t hash() const { return hash_; }
+
+ private:
+  std::uint32_t hash_;
+};
+
 class Template {
  public:
   // Templates are short Rust snippets; their groups nest only a few deep.
@@ -30,7 +48,7 @@ class Template {
   // `text` must lex; `#` followed by an identifier is a hole, any other `#`
   // is an ordinary token (so `#[allow(...)]` stays an attribute).
   explicit Template(Str text);
-  ~Template() { std::free(runs_); }
+  ~Template();
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 
@@ -45,11 +63,10 @@ class Template {
 
   // A writer goes from one hole to the next a step at a time: it appends
   // the step's tokens as they are, then fixes some of them up (`Fix`: the
-  // token's index in the step, above the two bits of what to do).
-  struct Step {
-    std::uint32_t begin, end;          // the tokens, a range of the form's
-    std::uint32_t fix_begin, fix_end;  // a range of the form's fixes
-  };
+  // token's index in the step, above the two bits of what to do). A step
+  // is four words of Form::steps: its tokens and its fixes, as ranges of
+  // the form's.
+  enum StepWord : std::uint32_t { kBegin, kEnd, kFixBegin, kFixEnd, kStepWords };
   enum Fix : std::uint32_t {
     kFixText,   // an identifier or literal: its text's place in the pool
     kFixOpen,   // the Open of a group that holds a hole
@@ -64,14 +81,19 @@ class Template {
   struct Form {
     Vec<Token> toks;
     Vec<std::uint32_t> fixes;
-    Vec<Step> steps;  // one more than the holes
+    Vec<std::uint32_t> steps;  // one more than the holes
     bool text = false;  // some fix is kFixText
   };
+  // Three words a hole in holes_: its name's offset and size in text_, and
+  // the name's HoleName hash.
+  static constexpr std::uint32_t kHoleWords = 3;
+  [[nodiscard]] std::uint32_t hole_count() const { return hole_count_; }
 
   void compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic);
 
   Form forms_[2];    // plain, printed
-  Vec<Str> holes_;   // the holes' names, in order, in text_
+  Vec<std::uint32_t> holes_;  // in order
+  std::uint32_t hole_count_ = 0;
   String text_;
   // The printed pieces, their text in printed_; fixed once compiled.
   PrintedRun* runs_ = nullptr;
@@ -97,17 +119,10 @@ class TemplateWriter {
   TemplateWriter(const TemplateWriter&) = delete;
   TemplateWriter& operator=(const TemplateWriter&) = delete;
 
-  // Writes the template up to the hole `name`, the next one. Here, so that
-  // the name, a literal, is compared as the constant it is.
-  void to(Str name) {
-    VARROW_CHECK(step_ < t_.holes_.size() && t_.holes_[step_] == name);
-    write();
-  }
+  // Writes the template up to the hole `name`, the next one.
+  void to(HoleName name);
   // Writes the rest of the template.
-  void end() {
-    VARROW_CHECK(step_ >= t_.holes_.size());
-    if (step_ == t_.holes_.size()) write();
-  }
+  void end();
 
  private:
   friend class Template;

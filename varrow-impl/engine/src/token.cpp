@@ -73,10 +73,16 @@ std::uint32_t TextPool::borrow(Str s) {
 
 std::uint32_t TextPool::add_once(const void* key, Str s) {
   static_assert((kFewOnce & (kFewOnce - 1)) == 0 && kFewOnce <= 32);
+  if (once_.empty())
+    for (std::size_t i = hash_key(key, kFewOnce - 1); few_used_ >> i & 1u; i = (i + 1) & (kFewOnce - 1))
+      if (few_once_[i].key == key) return few_once_[i].at;
+  return add_new_once(key, s);
+}
+
+std::uint32_t TextPool::add_new_once(const void* key, Str s) {
   if (once_.empty()) {
     std::size_t i = hash_key(key, kFewOnce - 1);
-    for (; few_used_ >> i & 1u; i = (i + 1) & (kFewOnce - 1))
-      if (few_once_[i].key == key) return few_once_[i].at;
+    while (few_used_ >> i & 1u) i = (i + 1) & (kFewOnce - 1);
     if (once_count_ < kFewOnce / 2) {
       few_once_[i] = Once{key, add(s)};
       few_used_ |= 1u << i;

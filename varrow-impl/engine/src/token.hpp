@@ -181,6 +181,8 @@ class TextPool {
   static constexpr std::uint32_t kFewOnce = 32;
 
   void new_chunk(char* data, std::uint32_t cap, bool owned);
+  // add_once for a key not asked before.
+  std::uint32_t add_new_once(const void* key, Str s);
 
   Chunk chunks_[kMaxChunks];
   std::uint32_t count_ = 0;
