@@ -99,6 +99,14 @@ void format_literal(TokenStream& out, const Display& d) {
   out.literal(text, d.format.span);
 }
 
+// Punctuation alone, as TokenStream::punct writes it.
+Token punct_at(char c, Span span) {
+  Token t;
+  t.ch = c;
+  t.span = span;
+  return t;
+}
+
 // The arguments after the literal: the user's, each shorthand's binding with
 // its recorded span, then `, name = value` for each argument the derive
 // passes, every token of it at the literal's span but for the value's own.
@@ -118,41 +126,29 @@ void format_args(TokenStream& out, const Display& d) {
   // has escapes (its value is a copy then): the tokens share that text.
   const Str lit = out.text(d.format);
   auto word = [&](Str text, Span at) {
-    if (text.data() < lit.data() || text.data() + text.size() > lit.data() + lit.size())
-      return out.make(Kind::Ident, text, at);
-    Token t;
+    if (text.data() < lit.data() || text.end() > lit.end()) return out.make(Kind::Ident, text, at);
+    Token t = d.format;  // of the pool's tag, as an identifier would be
     t.kind = Kind::Ident;
-    t.pool = d.format.pool;
+    t.flags = 0;
     t.span = at;
-    t.w0 = d.format.w0 + static_cast<std::uint32_t>(text.data() - lit.data());
+    t.w0 += static_cast<std::uint32_t>(text.data() - lit.data());
     t.w1 = static_cast<std::uint32_t>(text.size());
     return t;
   };
   for (const FmtArg& a : d.fmt_args) {
     if (!a.passed) continue;
-    const ArgName arg(d, a);
-    const Token name = word(arg.view(), span);
+    const Token name = word(ArgName(d, a).view(), span);
     // The whole value shares one span, so the compiler shows it as one.
-    Token value = name;
+    Token value = a.positional ? name : word(d.value.substr(a.begin, a.end - a.begin), a.value_span);
     value.span = a.value_span;
-    if (!a.positional) value = word(d.value.substr(a.begin, a.end - a.begin), a.value_span);
     // `, name = value`, and `.as_display()` after a field shown as is.
     Token* t = out.toks.extend((trailing_comma ? 3 : 4) + (a.as_display ? 1 : 0));
-    if (!trailing_comma) {
-      *t = Token{};
-      t->ch = ',';
-      t->span = span;
-      ++t;
-    }
+    if (!trailing_comma) *t++ = punct_at(',', span);
     t[0] = name;
-    t[1] = Token{};
-    t[1].ch = '=';
-    t[1].span = span;
+    t[1] = punct_at('=', span);
     t[2] = value;
     if (a.as_display) {
-      t[3] = Token{};
-      t[3].ch = '.';
-      t[3].span = a.value_span;
+      t[3] = punct_at('.', a.value_span);
       out.fixed_ident("as_display", a.value_span);
       out.close(out.open(Delimiter::Parenthesis, a.value_span));
     }
@@ -231,26 +227,35 @@ const Template kFallbackDisplayImpl("impl #impl_generics ::core::fmt::Display fo
     "}");
 
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
-  TextPool& pool = *item.pool;
-  TokenStream out(pool);
+  TokenStream out(*item.pool);
   error.to_compile_error(out);
-
-  TokenStream impl_generics(pool), ty_generics(pool), ty(pool), predicates(pool), where_clause(pool);
-  item.generics.impl_generics(impl_generics);
-  item.generics.ty_generics(ty_generics);
-  ty.push(*item.ident);
-  for (const TokenStream& p : item.generics.where_clause.predicates) {
-    predicates.append(p);
-    predicates.punct(',');
+  const syntax::Generics& g = item.generics;
+  auto head = [&](TemplateWriter& w, bool generics) {
+    if (generics) {
+      w.to("impl_generics");
+      g.impl_generics(out);
+    }
+    w.to("ty");
+    out.push(*item.ident);
+    w.to("ty_generics");
+    g.ty_generics(out);
+  };
+  derived_attrs(out);
+  TemplateWriter e(kFallbackErrorImpl, out);
+  head(e, true);
+  e.to("predicates");
+  for (const TokenStream& p : g.where_clause.predicates) {
+    out.append(p);
+    out.punct(',');
   }
-  item.generics.where_clause.to_tokens(where_clause);
-
+  head(e, false);
+  e.end();
   derived_attrs(out);
-  kFallbackErrorImpl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
-                                {"predicates", predicates}});
-  derived_attrs(out);
-  kFallbackDisplayImpl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
-                                  {"where_clause", where_clause}});
+  TemplateWriter d(kFallbackDisplayImpl, out);
+  head(d, true);
+  d.to("where_clause");
+  g.where_clause.to_tokens(out);
+  d.end();
   return out;
 }
 

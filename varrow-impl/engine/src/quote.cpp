@@ -121,98 +121,78 @@ void Template::compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic) {
   TextPool pool;
   const std::uint32_t base = pool.borrow(text_);
   VARROW_CHECK(base == 0);  // the tokens' offsets are the pool's
-  std::size_t bound = 0, runs = 0;
-  auto fixed_end = [&](std::size_t i) {
-    while (i < toks.size() && !dynamic[i] && !(toks[i].kind == Kind::Ident && toks[i].ch == kHoleMark)) ++i;
-    return i;
-  };
-  for (std::size_t i = 0; i < toks.size(); ++i) {
-    const std::size_t end = fixed_end(i);
-    if (end - i >= kMinPrinted) {
-      bound += print_bound(TokenRange{toks.begin() + i, toks.begin() + end});
-      ++runs;
-    }
-    i = end;
-  }
-  if (runs) {
-    runs_ = static_cast<PrintedRun*>(std::malloc(sizeof(PrintedRun) * runs));
-    if (!runs_) throw std::bad_alloc();
-  }
-  // Room for every piece at once, so that the text stays where it is.
-  printed_.reserve(bound);
-  runs = 0;
-  auto start_step = [&]() {
+  // Room for every piece at once, so that the runs and their text stay
+  // where they are.
+  runs_ = static_cast<PrintedRun*>(std::malloc(sizeof(PrintedRun) * (toks.size() / kMinPrinted + 1)));
+  if (!runs_) throw std::bad_alloc();
+  printed_.reserve(print_bound(TokenRange{toks.begin(), toks.end()}));
+  auto step = [&](StepWord begin, StepWord fixes) {
     for (Form& f : forms_) {
-      std::uint32_t* const step = f.steps.extend(kStepWords);
-      step[kBegin] = static_cast<std::uint32_t>(f.toks.size());
-      step[kFixBegin] = static_cast<std::uint32_t>(f.fixes.size());
+      std::uint32_t* const words = begin == kBegin ? f.steps.extend(kStepWords) : f.steps.end() - kStepWords;
+      words[begin] = static_cast<std::uint32_t>(f.toks.size());
+      words[fixes] = static_cast<std::uint32_t>(f.fixes.size());
     }
   };
-  auto end_step = [&]() {
-    for (Form& f : forms_) {
-      std::uint32_t* const step = f.steps.end() - kStepWords;
-      step[kEnd] = static_cast<std::uint32_t>(f.toks.size());
-      step[kFixEnd] = static_cast<std::uint32_t>(f.fixes.size());
+  auto push = [&](Form& f, const Token& t, bool dynamic_group) {
+    if (dynamic_group || t.has_text()) {
+      const Fix fix = !dynamic_group ? kFixText : t.kind == Kind::Open ? kFixOpen : kFixClose;
+      f.fixes.push_back((static_cast<std::uint32_t>(f.toks.size()) - f.steps[f.steps.size() - kStepWords]) << kFixShift | fix);
+      f.text = f.text || fix == kFixText;
     }
-  };
-  auto push = [&](Form& f, const Token& t, Fix fix) {
-    const auto at = static_cast<std::uint32_t>(f.toks.size()) - f.steps[f.steps.size() - kStepWords + kBegin];
     f.toks.push_back(t);
-    f.fixes.push_back(at << kFixShift | fix);
-    if (fix == kFixText) f.text = true;
   };
-  start_step();
+  step(kBegin, kFixBegin);
   for (std::size_t i = 0; i < toks.size();) {
     Token t = toks[i];
     if (t.kind == Kind::Ident && t.ch == kHoleMark) {
-      const std::uint32_t hash = HoleName::of(Str(text_.data() + t.w0, t.w1));
-      for (std::size_t k = 0; k < holes_.size(); k += kHoleWords)
-        VARROW_CHECK(holes_[k + 2] != hash || Str(text_.data() + holes_[k], holes_[k + 1]) == Str(text_.data() + t.w0, t.w1));
-      std::uint32_t* const hole = holes_.extend(kHoleWords);
-      hole[0] = t.w0;
-      hole[1] = t.w1;
-      hole[2] = hash;
-      ++hole_count_;
-      end_step();
-      start_step();
+      add_hole(t);
+      step(kEnd, kFixEnd);
+      step(kBegin, kFixBegin);
       ++i;
     } else if (dynamic[i]) {
       // As TokenStream::open leaves it until close().
       t.flags = t.kind == Kind::Open ? Token::kUnclosed : 0;
       t.w0 = 0;
-      for (Form& f : forms_) push(f, t, t.kind == Kind::Open ? kFixOpen : kFixClose);
+      for (Form& f : forms_) push(f, t, true);
       ++i;
     } else {
-      const std::size_t end = fixed_end(i);
+      std::size_t end = i;
+      while (end < toks.size() && !dynamic[end] && !(toks[end].kind == Kind::Ident && toks[end].ch == kHoleMark)) ++end;
+      const bool printed = end - i >= kMinPrinted;
       for (std::size_t k = i; k < end; ++k) {
-        if (toks[k].has_text()) push(forms_[0], toks[k], kFixText);
-        else forms_[0].toks.push_back(toks[k]);
+        for (Form& f : forms_)
+          if (&f == forms_ || !printed) push(f, toks[k], false);
+        toks[k].pool = toks[k].has_text() ? pool.tag() : 0;
       }
-      if (end - i >= kMinPrinted) {
-        for (std::size_t k = i; k < end; ++k) toks[k].pool = toks[k].has_text() ? pool.tag() : 0;
-        const TokenRange r{toks.begin() + i, toks.begin() + end};
-        char* const at = printed_.room(print_bound(r));
-        char* const printed_end = print_to(at, &pool, r);
-        printed_.commit(static_cast<std::size_t>(printed_end - at));
-        const Token& last = r.end[-1];
-        runs_[runs] = PrintedRun{at, static_cast<std::uint32_t>(printed_end - at), last.kind == Kind::Punct && last.joint()};
-        forms_[1].toks.push_back(Token::printed(&runs_[runs++]));
-      } else {
-        for (std::size_t k = i; k < end; ++k) {
-          if (toks[k].has_text()) push(forms_[1], toks[k], kFixText);
-          else forms_[1].toks.push_back(toks[k]);
-        }
-      }
+      if (printed) print_run(pool, TokenRange{toks.begin() + i, toks.begin() + end});
       i = end;
     }
   }
-  end_step();
+  step(kEnd, kFixEnd);
+}
+
+void Template::add_hole(const Token& t) {
+  const Str name(text_.data() + t.w0, t.w1);
+  for (std::uint32_t k = 0; k < hole_count(); ++k)
+    VARROW_CHECK(holes_[k * kHoleWords] != HoleName::of(name) || hole_name(k) == name);
+  VARROW_CHECK(t.w0 < (1u << 24) && t.w1 < 256);
+  const std::uint32_t hole[kHoleWords] = {HoleName::of(name), t.w0 << 8 | t.w1};
+  holes_.append(hole, hole + kHoleWords);
+}
+
+void Template::print_run(const TextPool& pool, TokenRange r) {
+  char* const at = printed_.room(print_bound(r));
+  char* const end = print_to(at, &pool, r);
+  printed_.commit(static_cast<std::size_t>(end - at));
+  PrintedRun* const run = runs_ + run_count_++;
+  *run = PrintedRun{at, static_cast<std::uint32_t>(end - at), r.end[-1].kind == Kind::Punct && r.end[-1].joint()};
+  forms_[1].toks.push_back(Token::printed(run));
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
   TemplateWriter w(*this, out, span);
-  for (std::size_t k = 0; k < holes_.size(); k += kHoleWords) {
-    const Str name(text_.data() + holes_[k], holes_[k + 1]);
+  for (std::uint32_t k = 0; k < hole_count(); ++k) {
+    const Str name = hole_name(k);
     w.write();
     for (const Hole& h : holes)
       if (h.name == name) {
@@ -234,7 +214,7 @@ TemplateWriter::TemplateWriter(const Template& t, TokenStream& out, Span span)
 }
 
 void TemplateWriter::to(HoleName name) {
-  VARROW_CHECK(step_ < t_.hole_count() && t_.holes_[step_ * Template::kHoleWords + 2] == name.hash());
+  VARROW_CHECK(step_ < t_.hole_count() && t_.holes_[step_ * Template::kHoleWords] == name.hash());
   write();
 }
 

@@ -84,19 +84,26 @@ class Template {
     Vec<std::uint32_t> steps;  // one more than the holes
     bool text = false;  // some fix is kFixText
   };
-  // Three words a hole in holes_: its name's offset and size in text_, and
-  // the name's HoleName hash.
-  static constexpr std::uint32_t kHoleWords = 3;
-  [[nodiscard]] std::uint32_t hole_count() const { return hole_count_; }
+  // Two words a hole in holes_: the HoleName hash of its name, and the
+  // name's offset in text_ above its size's eight bits.
+  static constexpr std::uint32_t kHoleWords = 2;
+  [[nodiscard]] std::uint32_t hole_count() const { return static_cast<std::uint32_t>(holes_.size() / kHoleWords); }
+  [[nodiscard]] Str hole_name(std::uint32_t k) const {
+    return Str(text_.data() + (holes_[k * kHoleWords + 1] >> 8), holes_[k * kHoleWords + 1] & 0xFF);
+  }
 
   void compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic);
+  void add_hole(const Token& t);
+  // Prints the fixed piece `r`, whose text `pool` holds, as the printed
+  // form's next token.
+  void print_run(const TextPool& pool, TokenRange r);
 
   Form forms_[2];    // plain, printed
   Vec<std::uint32_t> holes_;  // in order
-  std::uint32_t hole_count_ = 0;
   String text_;
   // The printed pieces, their text in printed_; fixed once compiled.
   PrintedRun* runs_ = nullptr;
+  std::uint32_t run_count_ = 0;
   String printed_;
 };
 

@@ -72,52 +72,29 @@ std::uint32_t TextPool::borrow(Str s) {
 }
 
 std::uint32_t TextPool::add_once(const void* key, Str s) {
-  static_assert((kFewOnce & (kFewOnce - 1)) == 0 && kFewOnce <= 32);
-  if (once_.empty())
-    for (std::size_t i = hash_key(key, kFewOnce - 1); few_used_ >> i & 1u; i = (i + 1) & (kFewOnce - 1))
-      if (few_once_[i].key == key) return few_once_[i].at;
-  return add_new_once(key, s);
-}
-
-std::uint32_t TextPool::add_new_once(const void* key, Str s) {
-  if (once_.empty()) {
-    std::size_t i = hash_key(key, kFewOnce - 1);
-    while (few_used_ >> i & 1u) i = (i + 1) & (kFewOnce - 1);
-    if (once_count_ < kFewOnce / 2) {
-      few_once_[i] = Once{key, add(s)};
-      few_used_ |= 1u << i;
-      ++once_count_;
-      return few_once_[i].at;
-    }
-    once_.resize(2 * kFewOnce, Once{nullptr, 0});
-    for (std::uint32_t k = 0; k < kFewOnce; ++k)
-      if (few_used_ >> k & 1u) {
-        std::size_t j = hash_key(few_once_[k].key, 2 * kFewOnce - 1);
-        while (once_[j].key) j = (j + 1) & (2 * kFewOnce - 1);
-        once_[j] = few_once_[k];
-      }
-  }
-  if ((once_count_ + 1) * 2 > once_.size()) {
+  std::size_t size = once_.empty() ? kFewOnce : once_.size();
+  if ((once_count_ + 1) * 2 > size) {
+    // The table doubles, on the heap.
     Vec<Once> old;
     old.swap(once_);
-    once_.resize(old.size() * 2, Once{nullptr, 0});
-    const std::size_t mask = once_.size() - 1;
-    for (const Once& o : old) {
-      if (!o.key) continue;
-      std::size_t i = hash_key(o.key, mask);
-      while (once_[i].key) i = (i + 1) & mask;
-      once_[i] = o;
+    once_.resize(size * 2, Once{nullptr, 0});
+    const Once* const from = old.empty() ? few_once_ : old.data();
+    for (std::size_t k = 0; k < size; ++k) {
+      if (!from[k].key) continue;
+      std::size_t i = hash_key(from[k].key, size * 2 - 1);
+      while (once_[i].key) i = (i + 1) & (size * 2 - 1);
+      once_[i] = from[k];
     }
+    size *= 2;
   }
-  const std::size_t mask = once_.size() - 1;
-  std::size_t i = hash_key(key, mask);
-  while (once_[i].key && once_[i].key != key) i = (i + 1) & mask;
-  if (!once_[i].key) {
-    const std::uint32_t at = add(s);
-    once_[i] = Once{key, at};
+  Once* const slots = once_.empty() ? few_once_ : once_.data();
+  std::size_t i = hash_key(key, size - 1);
+  while (slots[i].key && slots[i].key != key) i = (i + 1) & (size - 1);
+  if (!slots[i].key) {
+    slots[i] = Once{key, add(s)};
     ++once_count_;
   }
-  return once_[i].at;
+  return slots[i].at;
 }
 
 // ---------------------------------------------------------------------------

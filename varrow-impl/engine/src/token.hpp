@@ -176,23 +176,19 @@ class TextPool {
     const void* key;
     std::uint32_t at;
   };
-  // The keys of one item fit in the pool's own table, used while at most
-  // half full; more move to once_.
+  // The keys of one item fit in the pool's own table.
   static constexpr std::uint32_t kFewOnce = 32;
 
   void new_chunk(char* data, std::uint32_t cap, bool owned);
-  // add_once for a key not asked before.
-  std::uint32_t add_new_once(const void* key, Str s);
 
   Chunk chunks_[kMaxChunks];
   std::uint32_t count_ = 0;
   std::uint32_t used_ = 0;  // bytes used in the last chunk
   std::uint32_t expected_;
   std::uint8_t tag_;
-  // Open addressing by key: few_once_, its slots in use marked in
-  // few_used_, until once_ (where null keys are free slots) holds them.
-  Once few_once_[kFewOnce];
-  std::uint32_t few_used_ = 0;
+  // Open addressing by key, null keys the free slots: few_once_ until
+  // once_ holds the keys.
+  Once few_once_[kFewOnce] = {};
   std::uint32_t once_count_ = 0;
   Vec<Once> once_;
 };
