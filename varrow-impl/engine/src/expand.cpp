@@ -264,12 +264,6 @@ TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
 
 namespace {
 
-TokenStream tokens_of(TextPool& pool, TokenRange r) {
-  TokenStream s(pool);
-  s.append(r);
-  return s;
-}
-
 // `_0` for a positional member, the identifier for a named one; the
 // binding a pattern made by fields_pat gives the field.
 void binding_of(TokenStream& out, const Field& f) {
@@ -289,18 +283,6 @@ void binding_of(TokenStream& out, const Field& f) {
   } else {
     out.ident(BindingName(m.index), m.span);
   }
-}
-
-TokenStream ident_tokens(TextPool& pool, Str text, Span span = kCallSite) {
-  TokenStream s(pool);
-  s.ident(text, span);
-  return s;
-}
-
-TokenStream trait_tokens(TextPool& pool, Trait t) {
-  TokenStream s(pool);
-  trait_to_tokens(t, s);
-  return s;
 }
 
 }  // namespace
@@ -434,66 +416,54 @@ void reach(TokenStream& out, const Gen& g, const Field& f, Str binding, Span at)
   member_to_tokens(out, f.member);
 }
 
-// Where clauses: the item's own, plus what each piece's field types need.
-
-TokenStream where_tokens(TextPool& pool, const syntax::WhereClause& w) {
-  TokenStream s(pool);
-  w.to_tokens(s);
-  return s;
-}
-
-TokenStream template_tokens(TextPool& pool, const Template& t) {
-  TokenStream s(pool);
-  t.emit(s);
-  return s;
-}
-
-void insert_self_bounds(const Gen& g, InferredBounds& bounds) {
-  if (!g.item.generics->has_type_param()) return;
-  TokenStream self = ident_tokens(g.pool, "Self");
-  bounds.insert(self, trait_tokens(g.pool, Trait::Debug));
-  bounds.insert(self, trait_tokens(g.pool, Trait::Display));
-}
-
 const Template kErrorBound("std::error::Error");
 const Template kStaticErrorBound("std::error::Error + 'static");
 
-// A source whose type uses a type parameter must be an error; a
-// transparent field's type, which forwards source(), too.
-TokenStream error_where_clause(const Gen& g) {
+// A where clause: the item's own, and a bound on each field type that uses
+// a type parameter, as the impl needs. The error impl's: a source must be
+// an error, and so must a transparent field, which forwards source(); with
+// type parameters, Self is Debug and Display. The display impl's: each
+// field a format shows has the trait it is shown with; a transparent arm
+// shows its field.
+TokenStream impl_where_clause(const Gen& g, bool display) {
   InferredBounds bounds;
-  for (const Arm& a : g.item.arms) {
-    if (a.transparent) {
-      if (a.transparent->uses_type_param)
-        bounds.insert(tokens_of(g.pool, a.transparent->ty->tokens), template_tokens(g.pool, kErrorBound));
-    } else if (a.source && a.source->uses_type_param) {
-      bounds.insert(tokens_of(g.pool, unoptional_type(g.pool, *a.source->ty)),
-                    template_tokens(g.pool, kStaticErrorBound));
-    }
-  }
-  insert_self_bounds(g, bounds);
-  return where_tokens(g.pool, bounds.augment_where_clause(*g.item.generics));
-}
-
-// Each field a format shows, of a type that uses a type parameter, needs
-// the trait it is shown with; a transparent arm shows its field.
-TokenStream display_where_clause(const Gen& g) {
-  InferredBounds bounds;
-  auto insert = [&](const Field& f, Trait t) {
-    if (f.uses_type_param) bounds.insert(tokens_of(g.pool, f.ty->tokens), trait_tokens(g.pool, t));
+  TokenStream ty(g.pool), bound(g.pool);
+  // The bound is the template `t`, or else the trait.
+  auto insert = [&](const Field& f, bool unoptional, const Template* t, Trait trait) {
+    if (!f.uses_type_param) return;
+    ty.toks.clear();
+    ty.append(unoptional ? unoptional_type(g.pool, *f.ty) : f.ty->tokens);
+    bound.toks.clear();
+    if (t) t->emit(bound);
+    else trait_to_tokens(trait, bound);
+    bounds.insert(ty, bound);
   };
   for (const Arm& a : g.item.arms) {
-    if (a.display) {
+    if (!display) {
+      if (a.transparent) insert(*a.transparent, false, &kErrorBound, Trait::Display);
+      else if (a.source) insert(*a.source, true, &kStaticErrorBound, Trait::Display);
+    } else if (a.display) {
       for (const FieldTrait& ft : a.display->field_traits) {
         VARROW_CHECK(ft.field < a.fields->size());
-        insert((*a.fields)[ft.field], ft.trait);
+        insert((*a.fields)[ft.field], false, nullptr, ft.trait);
       }
     } else {
       VARROW_CHECK(a.transparent != nullptr);
-      insert(*a.transparent, Trait::Display);
+      insert(*a.transparent, false, nullptr, Trait::Display);
     }
   }
-  return where_tokens(g.pool, bounds.augment_where_clause(*g.item.generics));
+  if (!display && g.item.generics->has_type_param()) {
+    ty.toks.clear();
+    ty.ident("Self");
+    for (const Trait t : {Trait::Debug, Trait::Display}) {
+      bound.toks.clear();
+      trait_to_tokens(t, bound);
+      bounds.insert(ty, bound);
+    }
+  }
+  TokenStream out(g.pool);
+  bounds.augment_where_clause(*g.item.generics).to_tokens(out);
+  return out;
 }
 
 // The arms of `match self { ... }` in an enum, or the one arm's body alone
@@ -704,7 +674,7 @@ const Template kErrorImplGeneric("#[allow(unused_qualifications)] #[automaticall
     " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
 
 void error_impl(TokenStream& out, const Gen& g) {
-  const TokenStream where_clause = error_where_clause(g);
+  const TokenStream where_clause = impl_where_clause(g, false);
   const bool generic = is_generic(g, where_clause);
   TemplateWriter w(generic ? kErrorImplGeneric : kErrorImpl, out);
   impl_head(w, out, g, where_clause, generic);
@@ -790,7 +760,7 @@ const Template kDisplayImplEmptyEnumFmt(
 
 void display_impl(TokenStream& out, const Gen& g) {
   if (!g.item.has_display) return;
-  const TokenStream where_clause = display_where_clause(g);
+  const TokenStream where_clause = impl_where_clause(g, true);
   const bool generic = is_generic(g, where_clause);
   TemplateWriter w(generic ? kDisplayImplHeadGeneric : kDisplayImplHead, out);
   impl_head(w, out, g, where_clause, generic);
