@@ -100,12 +100,7 @@ void format_literal(TokenStream& out, const Display& d) {
 }
 
 // Punctuation alone, as TokenStream::punct writes it.
-Token punct_at(char c, Span span) {
-  Token t;
-  t.ch = c;
-  t.span = span;
-  return t;
-}
+Token punct_at(char c, Span span) { return Token{.ch = c, .span = span}; }
 
 // The arguments after the literal: the user's, each shorthand's binding with
 // its recorded span, then `, name = value` for each argument the derive

@@ -123,7 +123,8 @@ void Template::compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic) {
   VARROW_CHECK(base == 0);  // the tokens' offsets are the pool's
   // Room for every piece at once, so that the runs and their text stay
   // where they are.
-  runs_ = static_cast<PrintedRun*>(std::malloc(sizeof(PrintedRun) * (toks.size() / kMinPrinted + 1)));
+  const std::size_t most_runs = toks.size() / kMinPrinted + 1;
+  runs_ = static_cast<PrintedRun*>(std::malloc(sizeof(PrintedRun) * most_runs));
   if (!runs_) throw std::bad_alloc();
   printed_.reserve(print_bound(TokenRange{toks.begin(), toks.end()}));
   auto step = [&](StepWord begin, StepWord fixes) {
@@ -169,6 +170,9 @@ void Template::compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic) {
     }
   }
   step(kEnd, kFixEnd);
+  VARROW_CHECK(run_count_ <= most_runs);
+  // A writer takes a step to each hole and one to the end.
+  for (const Form& f : forms_) VARROW_CHECK(f.steps.size() == (hole_count() + 1) * kStepWords);
 }
 
 void Template::add_hole(const Token& t) {
@@ -184,9 +188,11 @@ void Template::print_run(const TextPool& pool, TokenRange r) {
   char* const at = printed_.room(print_bound(r));
   char* const end = print_to(at, &pool, r);
   printed_.commit(static_cast<std::size_t>(end - at));
-  PrintedRun* const run = runs_ + run_count_++;
-  *run = PrintedRun{at, static_cast<std::uint32_t>(end - at), r.end[-1].kind == Kind::Punct && r.end[-1].joint()};
-  forms_[1].toks.push_back(Token::printed(run));
+  PrintedRun& run = runs_[run_count_++];
+  run.text = at;
+  run.size = static_cast<std::uint32_t>(end - at);
+  run.joint_end = r.end[-1].kind == Kind::Punct && r.end[-1].joint();
+  forms_[1].toks.push_back(Token::printed(&run));
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {

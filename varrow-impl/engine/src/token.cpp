@@ -127,35 +127,28 @@ Span SpanTable::add(SpanPair p) {
 
 Token TokenStream::make(Kind kind, Str text, Span span) {
   VARROW_CHECK(pool != nullptr);
-  Token t;
-  t.kind = kind;
-  t.pool = pool->tag();
-  t.span = span;
-  t.w0 = pool->add(text);
-  t.w1 = static_cast<std::uint32_t>(text.size());
-  return t;
+  return Token{.kind = kind,
+               .pool = pool->tag(),
+               .span = span,
+               .w0 = pool->add(text),
+               .w1 = static_cast<std::uint32_t>(text.size())};
 }
 
 void TokenStream::ident(Str text, Span span) { toks.push_back(make(Kind::Ident, text, span)); }
 
 void TokenStream::fixed_ident(Str text, Span span) {
   VARROW_CHECK(pool != nullptr);
-  Token& t = toks.emplace_back();
-  t.kind = Kind::Ident;
-  t.pool = pool->tag();
-  t.span = span;
-  t.w0 = pool->add_once(text.data(), text);
-  t.w1 = static_cast<std::uint32_t>(text.size());
+  toks.push_back(Token{.kind = Kind::Ident,
+                       .pool = pool->tag(),
+                       .span = span,
+                       .w0 = pool->add_once(text.data(), text),
+                       .w1 = static_cast<std::uint32_t>(text.size())});
 }
 
 void TokenStream::literal(Str source_text, Span span) { toks.push_back(make(Kind::Literal, source_text, span)); }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-  Token& t = toks.emplace_back();
-  t.kind = Kind::Punct;
-  t.ch = c;
-  t.flags = spacing == Spacing::Joint ? Token::kJoint : 0;
-  t.span = span;
+  toks.push_back(Token{.ch = c, .flags = spacing == Spacing::Joint ? Token::kJoint : std::uint8_t{0}, .span = span});
 }
 
 void TokenStream::puncts(Str chars, Span span) {
