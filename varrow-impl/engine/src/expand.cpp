@@ -99,6 +99,9 @@ void format_literal(TokenStream& out, const Display& d) {
   out.literal(text, d.format.span);
 }
 
+// Punctuation alone, as TokenStream::punct writes it.
+Token punct_at(char c, Span span) { return Token{.ch = c, .span = span}; }
+
 // The arguments after the literal: the user's, each shorthand's binding with
 // its recorded span, then `, name = value` for each argument the derive
 // passes, every token of it at the literal's span but for the value's own.
@@ -114,17 +117,33 @@ void format_args(TokenStream& out, const Display& d) {
   if (!d.rewritten) return;
   const Span span = d.format.span;
   bool trailing_comma = !d.args.empty() && d.args.toks.back().is_punct(',');
+  // A name as written lies in the literal's own text, unless the literal
+  // has escapes (its value is a copy then): the tokens share that text.
+  const Str lit = out.text(d.format);
+  auto word = [&](Str text, Span at) {
+    if (text.data() < lit.data() || text.end() > lit.end()) return out.make(Kind::Ident, text, at);
+    Token t = d.format;  // of the pool's tag, as an identifier would be
+    t.kind = Kind::Ident;
+    t.flags = 0;
+    t.span = at;
+    t.w0 += static_cast<std::uint32_t>(text.data() - lit.data());
+    t.w1 = static_cast<std::uint32_t>(text.size());
+    return t;
+  };
   for (const FmtArg& a : d.fmt_args) {
     if (!a.passed) continue;
-    const ArgName arg(d, a);
-    const Str name = arg.view();
-    if (!trailing_comma) out.punct(',', Spacing::Alone, span);
-    out.ident(name, span);
-    out.punct('=', Spacing::Alone, span);
+    const Token name = word(ArgName(d, a).view(), span);
     // The whole value shares one span, so the compiler shows it as one.
-    out.ident(a.positional ? name : d.value.substr(a.begin, a.end - a.begin), a.value_span);
+    Token value = a.positional ? name : word(d.value.substr(a.begin, a.end - a.begin), a.value_span);
+    value.span = a.value_span;
+    // `, name = value`, and `.as_display()` after a field shown as is.
+    Token* t = out.toks.extend((trailing_comma ? 3 : 4) + (a.as_display ? 1 : 0));
+    if (!trailing_comma) *t++ = punct_at(',', span);
+    t[0] = name;
+    t[1] = punct_at('=', span);
+    t[2] = value;
     if (a.as_display) {
-      out.punct('.', Spacing::Alone, a.value_span);
+      t[3] = punct_at('.', a.value_span);
       out.fixed_ident("as_display", a.value_span);
       out.close(out.open(Delimiter::Parenthesis, a.value_span));
     }
@@ -203,26 +222,35 @@ const Template kFallbackDisplayImpl("impl #impl_generics ::core::fmt::Display fo
     "}");
 
 TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
-  TextPool& pool = *item.pool;
-  TokenStream out(pool);
+  TokenStream out(*item.pool);
   error.to_compile_error(out);
-
-  TokenStream impl_generics(pool), ty_generics(pool), ty(pool), predicates(pool), where_clause(pool);
-  item.generics.impl_generics(impl_generics);
-  item.generics.ty_generics(ty_generics);
-  ty.push(*item.ident);
-  for (const TokenStream& p : item.generics.where_clause.predicates) {
-    predicates.append(p);
-    predicates.punct(',');
+  const syntax::Generics& g = item.generics;
+  auto head = [&](TemplateWriter& w, bool generics) {
+    if (generics) {
+      w.to("impl_generics");
+      g.impl_generics(out);
+    }
+    w.to("ty");
+    out.push(*item.ident);
+    w.to("ty_generics");
+    g.ty_generics(out);
+  };
+  derived_attrs(out);
+  TemplateWriter e(kFallbackErrorImpl, out);
+  head(e, true);
+  e.to("predicates");
+  for (const TokenStream& p : g.where_clause.predicates) {
+    out.append(p);
+    out.punct(',');
   }
-  item.generics.where_clause.to_tokens(where_clause);
-
+  head(e, false);
+  e.end();
   derived_attrs(out);
-  kFallbackErrorImpl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
-                                {"predicates", predicates}});
-  derived_attrs(out);
-  kFallbackDisplayImpl.emit(out, {{"impl_generics", impl_generics}, {"ty", ty}, {"ty_generics", ty_generics},
-                                  {"where_clause", where_clause}});
+  TemplateWriter d(kFallbackDisplayImpl, out);
+  head(d, true);
+  d.to("where_clause");
+  g.where_clause.to_tokens(out);
+  d.end();
   return out;
 }
 
@@ -230,12 +258,6 @@ TokenStream fallback(const syntax::DeriveInput& item, const Error& error) {
 // Generation helpers
 
 namespace {
-
-TokenStream tokens_of(TextPool& pool, TokenRange r) {
-  TokenStream s(pool);
-  s.append(r);
-  return s;
-}
 
 // `_0` for a positional member, the identifier for a named one; the
 // binding a pattern made by fields_pat gives the field.
@@ -256,18 +278,6 @@ void binding_of(TokenStream& out, const Field& f) {
   } else {
     out.ident(BindingName(m.index), m.span);
   }
-}
-
-TokenStream ident_tokens(TextPool& pool, Str text, Span span = kCallSite) {
-  TokenStream s(pool);
-  s.ident(text, span);
-  return s;
-}
-
-TokenStream trait_tokens(TextPool& pool, Trait t) {
-  TokenStream s(pool);
-  trait_to_tokens(t, s);
-  return s;
 }
 
 }  // namespace
@@ -401,66 +411,54 @@ void reach(TokenStream& out, const Gen& g, const Field& f, Str binding, Span at)
   member_to_tokens(out, f.member);
 }
 
-// Where clauses: the item's own, plus what each piece's field types need.
-
-TokenStream where_tokens(TextPool& pool, const syntax::WhereClause& w) {
-  TokenStream s(pool);
-  w.to_tokens(s);
-  return s;
-}
-
-TokenStream template_tokens(TextPool& pool, const Template& t) {
-  TokenStream s(pool);
-  t.emit(s);
-  return s;
-}
-
-void insert_self_bounds(const Gen& g, InferredBounds& bounds) {
-  if (!g.item.generics->has_type_param()) return;
-  TokenStream self = ident_tokens(g.pool, "Self");
-  bounds.insert(self, trait_tokens(g.pool, Trait::Debug));
-  bounds.insert(self, trait_tokens(g.pool, Trait::Display));
-}
-
 const Template kErrorBound("std::error::Error");
 const Template kStaticErrorBound("std::error::Error + 'static");
 
-// A source whose type uses a type parameter must be an error; a
-// transparent field's type, which forwards source(), too.
-TokenStream error_where_clause(const Gen& g) {
+// A where clause: the item's own, and a bound on each field type that uses
+// a type parameter, as the impl needs. The error impl's: a source must be
+// an error, and so must a transparent field, which forwards source(); with
+// type parameters, Self is Debug and Display. The display impl's: each
+// field a format shows has the trait it is shown with; a transparent arm
+// shows its field.
+TokenStream impl_where_clause(const Gen& g, bool display) {
   InferredBounds bounds;
-  for (const Arm& a : g.item.arms) {
-    if (a.transparent) {
-      if (a.transparent->uses_type_param)
-        bounds.insert(tokens_of(g.pool, a.transparent->ty->tokens), template_tokens(g.pool, kErrorBound));
-    } else if (a.source && a.source->uses_type_param) {
-      bounds.insert(tokens_of(g.pool, unoptional_type(g.pool, *a.source->ty)),
-                    template_tokens(g.pool, kStaticErrorBound));
-    }
-  }
-  insert_self_bounds(g, bounds);
-  return where_tokens(g.pool, bounds.augment_where_clause(*g.item.generics));
-}
-
-// Each field a format shows, of a type that uses a type parameter, needs
-// the trait it is shown with; a transparent arm shows its field.
-TokenStream display_where_clause(const Gen& g) {
-  InferredBounds bounds;
-  auto insert = [&](const Field& f, Trait t) {
-    if (f.uses_type_param) bounds.insert(tokens_of(g.pool, f.ty->tokens), trait_tokens(g.pool, t));
+  TokenStream ty(g.pool), bound(g.pool);
+  // The bound is the template `t`, or else the trait.
+  auto insert = [&](const Field& f, bool unoptional, const Template* t, Trait trait) {
+    if (!f.uses_type_param) return;
+    ty.toks.clear();
+    ty.append(unoptional ? unoptional_type(g.pool, *f.ty) : f.ty->tokens);
+    bound.toks.clear();
+    if (t) t->emit(bound);
+    else trait_to_tokens(trait, bound);
+    bounds.insert(ty, bound);
   };
   for (const Arm& a : g.item.arms) {
-    if (a.display) {
+    if (!display) {
+      if (a.transparent) insert(*a.transparent, false, &kErrorBound, Trait::Display);
+      else if (a.source) insert(*a.source, true, &kStaticErrorBound, Trait::Display);
+    } else if (a.display) {
       for (const FieldTrait& ft : a.display->field_traits) {
         VARROW_CHECK(ft.field < a.fields->size());
-        insert((*a.fields)[ft.field], ft.trait);
+        insert((*a.fields)[ft.field], false, nullptr, ft.trait);
       }
     } else {
       VARROW_CHECK(a.transparent != nullptr);
-      insert(*a.transparent, Trait::Display);
+      insert(*a.transparent, false, nullptr, Trait::Display);
     }
   }
-  return where_tokens(g.pool, bounds.augment_where_clause(*g.item.generics));
+  if (!display && g.item.generics->has_type_param()) {
+    ty.toks.clear();
+    ty.ident("Self");
+    for (const Trait t : {Trait::Debug, Trait::Display}) {
+      bound.toks.clear();
+      trait_to_tokens(t, bound);
+      bounds.insert(ty, bound);
+    }
+  }
+  TokenStream out(g.pool);
+  bounds.augment_where_clause(*g.item.generics).to_tokens(out);
+  return out;
 }
 
 // The arms of `match self { ... }` in an enum, or the one arm's body alone
@@ -671,7 +669,7 @@ const Template kErrorImplGeneric("#[allow(unused_qualifications)] #[automaticall
     " impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source_method #provide_method }");
 
 void error_impl(TokenStream& out, const Gen& g) {
-  const TokenStream where_clause = error_where_clause(g);
+  const TokenStream where_clause = impl_where_clause(g, false);
   const bool generic = is_generic(g, where_clause);
   TemplateWriter w(generic ? kErrorImplGeneric : kErrorImpl, out);
   impl_head(w, out, g, where_clause, generic);
@@ -757,7 +755,7 @@ const Template kDisplayImplEmptyEnumFmt(
 
 void display_impl(TokenStream& out, const Gen& g) {
   if (!g.item.has_display) return;
-  const TokenStream where_clause = display_where_clause(g);
+  const TokenStream where_clause = impl_where_clause(g, true);
   const bool generic = is_generic(g, where_clause);
   TemplateWriter w(generic ? kDisplayImplHeadGeneric : kDisplayImplHead, out);
   impl_head(w, out, g, where_clause, generic);

@@ -284,13 +284,15 @@ class FormatRecorder final : public FmtHandler {
     std::size_t opens = 0;
     for (std::size_t at = value.find('{'); at != Str::npos; at = value.find('{', at + 1)) ++opens;
     args_.reserve(opens);
+    // A brace anywhere is a placeholder, an escaped brace, a stray `}` or a
+    // malformed string: written as it is, the text would not be the value.
+    needs_formatting_ = opens != 0 || value.find('}') != Str::npos;
   }
   FormatRecorder(const FormatRecorder&) = delete;
   FormatRecorder& operator=(const FormatRecorder&) = delete;
 
-  void on_text(Str run) override {
-    if (!needs_formatting_ && (run.find('{') != Str::npos || run.find('}') != Str::npos)) needs_formatting_ = true;
-  }
+  // The text needs nothing: the braces were seen at the start.
+  void on_text(Str) override {}
 
   bool on_placeholder(const FmtPlaceholder& p) override {
     needs_formatting_ = true;

@@ -20,6 +20,7 @@ constexpr bool template_word_char(char c) { return template_word_start(c) || (c 
 // another follows at once), so the engine needs no lexer of its own inside
 // the compiler; `#name` becomes one marked identifier.
 Template::Template(Str text) {
+  Vec<Token> toks;
   char opened[Template::kMaxDepth];  // the Delimiter of each open group
   std::uint32_t depth = 0;
   auto word_end = [&](std::size_t i) {
@@ -27,7 +28,7 @@ Template::Template(Str text) {
     return i;
   };
   auto push_text = [&](Kind kind, std::size_t begin, std::size_t end) -> Token& {
-    Token& c = toks_.emplace_back();
+    Token& c = toks.emplace_back();
     c.kind = kind;
     c.w0 = static_cast<std::uint32_t>(text_.size());
     c.w1 = static_cast<std::uint32_t>(end - begin);
@@ -35,7 +36,7 @@ Template::Template(Str text) {
     return c;
   };
   auto push_punct = [&](char ch, bool joint) {
-    Token& c = toks_.emplace_back();
+    Token& c = toks.emplace_back();
     c.kind = Kind::Punct;
     c.ch = ch;
     c.flags = joint ? Token::kJoint : 0;
@@ -59,7 +60,7 @@ Template::Template(Str text) {
       i = end + 1;
     } else if (c == '#' && template_word_start(next)) {
       // Punctuation before a hole is not joined to what the hole holds.
-      if (!toks_.empty() && toks_.back().kind == Kind::Punct) toks_.back().flags = 0;
+      if (!toks.empty() && toks.back().kind == Kind::Punct) toks.back().flags = 0;
       const std::size_t end = word_end(i + 1);
       push_text(Kind::Ident, i + 1, end).ch = kHoleMark;
       i = end;
@@ -70,13 +71,13 @@ Template::Template(Str text) {
       i = end;
     } else if (c == '(' || c == '[' || c == '{') {
       VARROW_CHECK(depth < Template::kMaxDepth);
-      Token& t = toks_.emplace_back();
+      Token& t = toks.emplace_back();
       t.kind = Kind::Open;
       t.ch = static_cast<char>(c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace);
       opened[depth++] = t.ch;
       ++i;
     } else if (c == ')' || c == ']' || c == '}') {
-      Token& t = toks_.emplace_back();
+      Token& t = toks.emplace_back();
       t.kind = Kind::Close;
       t.ch = static_cast<char>(c == ')' ? Delimiter::Parenthesis : c == ']' ? Delimiter::Bracket : Delimiter::Brace);
       VARROW_CHECK(depth > 0 && opened[depth - 1] == t.ch);
@@ -91,107 +92,114 @@ Template::Template(Str text) {
   VARROW_CHECK(depth == 0);
   // The groups' distances, and which groups hold a hole.
   Vec<std::uint8_t> dynamic;
-  dynamic.resize(toks_.size(), 0);
+  dynamic.resize(toks.size(), 0);
   std::size_t open[Template::kMaxDepth + 1];
-  for (std::size_t i = 0; i < toks_.size(); ++i) {
-    Token& t = toks_[i];
+  for (std::size_t i = 0; i < toks.size(); ++i) {
+    Token& t = toks[i];
     if (t.kind == Kind::Open) {
       open[depth++] = i;
     } else if (t.kind == Kind::Close) {
       const std::size_t at = open[--depth];
-      t.w0 = toks_[at].w0 = static_cast<std::uint32_t>(i - at);
+      t.w0 = toks[at].w0 = static_cast<std::uint32_t>(i - at);
       dynamic[i] = dynamic[at];
     } else if (t.ch == kHoleMark && t.kind == Kind::Ident) {
       // Every group around a hole changes size with it.
       for (std::size_t k = 0; k < depth; ++k) dynamic[open[k]] = 1;
     }
   }
-  // The pieces: at most one per token, the one after the last, and an
-  // empty End.
-  pieces_ = static_cast<Piece*>(std::malloc(sizeof(Piece) * (toks_.size() + 2)));
-  if (!pieces_) throw std::bad_alloc();
-  auto start_piece = [&](std::size_t at) {
-    const auto t_at = static_cast<std::uint32_t>(texts_.size());
-    pieces_[piece_count_] = Piece{Piece::Then::End, 0, static_cast<std::uint32_t>(at),
-                                  static_cast<std::uint32_t>(at), t_at, t_at};
-  };
-  auto end_piece = [&](Piece::Then then) -> Piece& {
-    Piece& piece = pieces_[piece_count_++];
-    piece.then = then;
-    return piece;
-  };
-  start_piece(0);
-  for (std::size_t i = 0; i < toks_.size(); ++i) {
-    const Token& t = toks_[i];
-    if (t.kind == Kind::Ident && t.ch == kHoleMark) {
-      Piece& piece = end_piece(Piece::Then::Hole);
-      piece.name_begin = t.w0;
-      piece.name_end = t.w0 + t.w1;
-      start_piece(i + 1);
-    } else if (dynamic[i]) {
-      end_piece(t.kind == Kind::Open ? Piece::Then::Open : Piece::Then::Close).delim = t.ch;
-      start_piece(i + 1);
-    } else {
-      Piece& piece = pieces_[piece_count_];
-      piece.end = static_cast<std::uint32_t>(i + 1);
-      if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
-        texts_.push_back(static_cast<std::uint32_t>(i));
-        piece.texts_end = static_cast<std::uint32_t>(texts_.size());
-      }
-    }
-  }
-  const bool tail = pieces_[piece_count_].end != pieces_[piece_count_].begin;
-  end_piece(Piece::Then::End);
-  if (tail) {
-    start_piece(toks_.size());
-    end_piece(Piece::Then::End);
-  }
-  print_pieces();
+  compile(toks, dynamic);
 }
 
-// The fixed pieces long enough to go as text are printed here, once. The
-// template's text is read through a pool of its own, whose tag its
-// identifiers and literals carry while they print.
-void Template::print_pieces() {
-  auto printed = [](const Piece& p) { return p.end - p.begin >= kMinPrinted; };
-  std::size_t bound = 0, runs = 0;
-  for (std::uint32_t i = 0; i < piece_count_; ++i) {
-    const Piece& p = pieces_[i];
-    if (printed(p)) {
-      bound += print_bound(TokenRange{toks_.begin() + p.begin, toks_.begin() + p.end});
-      ++runs;
-    } else if (p.texts_end > p.texts_begin) {
-      text_outside_runs_ = true;
-    }
-  }
-  if (runs == 0) return;
-  runs_ = static_cast<PrintedRun*>(std::malloc(sizeof(PrintedRun) * runs));
-  if (!runs_) throw std::bad_alloc();
-  runs = 0;
+Template::~Template() { std::free(runs_); }
+
+// The steps of both forms, and the fixed pieces long enough to go as text,
+// printed here, once. A fixed piece is a run of tokens between holes and
+// the ends of groups that hold one. The template's text is read through a
+// pool of its own, whose tag its identifiers and literals carry while they
+// print.
+void Template::compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic) {
   TextPool pool;
   const std::uint32_t base = pool.borrow(text_);
   VARROW_CHECK(base == 0);  // the tokens' offsets are the pool's
-  for (const std::uint32_t k : texts_) toks_[k].pool = pool.tag();
-  // Room for every piece at once, so that the text stays where it is.
-  printed_.reserve(bound);
-  for (std::uint32_t i = 0; i < piece_count_; ++i) {
-    Piece& p = pieces_[i];
-    if (!printed(p)) continue;
-    const TokenRange r{toks_.begin() + p.begin, toks_.begin() + p.end};
-    char* const at = printed_.room(print_bound(r));
-    char* const end = print_to(at, &pool, r);
-    printed_.commit(static_cast<std::size_t>(end - at));
-    const Token& last = r.end[-1];
-    p.run = static_cast<std::uint32_t>(runs);
-    runs_[runs++] = PrintedRun{at, static_cast<std::uint32_t>(end - at), last.kind == Kind::Punct && last.joint()};
+  // Room for every piece at once, so that the runs and their text stay
+  // where they are.
+  const std::size_t most_runs = toks.size() / kMinPrinted + 1;
+  runs_ = static_cast<PrintedRun*>(std::malloc(sizeof(PrintedRun) * most_runs));
+  if (!runs_) throw std::bad_alloc();
+  printed_.reserve(print_bound(TokenRange{toks.begin(), toks.end()}));
+  auto step = [&](StepWord begin, StepWord fixes) {
+    for (Form& f : forms_) {
+      std::uint32_t* const words = begin == kBegin ? f.steps.extend(kStepWords) : f.steps.end() - kStepWords;
+      words[begin] = static_cast<std::uint32_t>(f.toks.size());
+      words[fixes] = static_cast<std::uint32_t>(f.fixes.size());
+    }
+  };
+  auto push = [&](Form& f, const Token& t, bool dynamic_group) {
+    if (dynamic_group || t.has_text()) {
+      const Fix fix = !dynamic_group ? kFixText : t.kind == Kind::Open ? kFixOpen : kFixClose;
+      f.fixes.push_back((static_cast<std::uint32_t>(f.toks.size()) - f.steps[f.steps.size() - kStepWords]) << kFixShift | fix);
+      f.text = f.text || fix == kFixText;
+    }
+    f.toks.push_back(t);
+  };
+  step(kBegin, kFixBegin);
+  for (std::size_t i = 0; i < toks.size();) {
+    Token t = toks[i];
+    if (t.kind == Kind::Ident && t.ch == kHoleMark) {
+      add_hole(t);
+      step(kEnd, kFixEnd);
+      step(kBegin, kFixBegin);
+      ++i;
+    } else if (dynamic[i]) {
+      // As TokenStream::open leaves it until close().
+      t.flags = t.kind == Kind::Open ? Token::kUnclosed : 0;
+      t.w0 = 0;
+      for (Form& f : forms_) push(f, t, true);
+      ++i;
+    } else {
+      std::size_t end = i;
+      while (end < toks.size() && !dynamic[end] && !(toks[end].kind == Kind::Ident && toks[end].ch == kHoleMark)) ++end;
+      const bool printed = end - i >= kMinPrinted;
+      for (std::size_t k = i; k < end; ++k) {
+        for (Form& f : forms_)
+          if (&f == forms_ || !printed) push(f, toks[k], false);
+        toks[k].pool = toks[k].has_text() ? pool.tag() : 0;
+      }
+      if (printed) print_run(pool, TokenRange{toks.begin() + i, toks.begin() + end});
+      i = end;
+    }
   }
-  for (const std::uint32_t k : texts_) toks_[k].pool = 0;
+  step(kEnd, kFixEnd);
+  VARROW_CHECK(run_count_ <= most_runs);
+  // A writer takes a step to each hole and one to the end.
+  for (const Form& f : forms_) VARROW_CHECK(f.steps.size() == (hole_count() + 1) * kStepWords);
+}
+
+void Template::add_hole(const Token& t) {
+  const Str name(text_.data() + t.w0, t.w1);
+  for (std::uint32_t k = 0; k < hole_count(); ++k)
+    VARROW_CHECK(holes_[k * kHoleWords] != HoleName::of(name) || hole_name(k) == name);
+  VARROW_CHECK(t.w0 < (1u << 24) && t.w1 < 256);
+  const std::uint32_t hole[kHoleWords] = {HoleName::of(name), t.w0 << 8 | t.w1};
+  holes_.append(hole, hole + kHoleWords);
+}
+
+void Template::print_run(const TextPool& pool, TokenRange r) {
+  char* const at = printed_.room(print_bound(r));
+  char* const end = print_to(at, &pool, r);
+  printed_.commit(static_cast<std::size_t>(end - at));
+  PrintedRun& run = runs_[run_count_++];
+  run.text = at;
+  run.size = static_cast<std::uint32_t>(end - at);
+  run.joint_end = r.end[-1].kind == Kind::Punct && r.end[-1].joint();
+  forms_[1].toks.push_back(Token::printed(&run));
 }
 
 void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span span) const {
   TemplateWriter w(*this, out, span);
-  Str name;
-  while (w.next(&name)) {
+  for (std::uint32_t k = 0; k < hole_count(); ++k) {
+    const Str name = hole_name(k);
+    w.write();
     for (const Hole& h : holes)
       if (h.name == name) {
         VARROW_CHECK(h.pool == nullptr || h.pool == out.pool);
@@ -199,76 +207,67 @@ void Template::emit(TokenStream& out, std::initializer_list<Hole> holes, Span sp
         break;
       }
   }
+  w.write();
 }
 
-TemplateWriter::TemplateWriter(const Template& t, TokenStream& out, Span span) : t_(t), out_(out), span_(span) {
+TemplateWriter::TemplateWriter(const Template& t, TokenStream& out, Span span)
+    : t_(t), out_(out), form_(&t.forms_[out.printed_runs && span.id == 0]), span_(span) {
   VARROW_CHECK(out.pool != nullptr);
   // A template whose only words are its holes' names, or that writes all
   // of them as printed text, puts no text in the pool.
-  printed_ = out.printed_runs && span.id == 0;
-  const bool text = !t.texts_.empty() && (!printed_ || t.text_outside_runs_);
-  base_ = text ? out.pool->add_once(&t, t.text_) : 0;
+  if (form_->text) base_ = out.pool->add_once(&t, t.text_);
   tag_ = out.pool->tag();
-  Vec<Token>& o = out.toks;
-  const std::size_t need = o.size() + t.toks_.size();
-  if (need > o.capacity()) o.reserve(need > 2 * o.capacity() ? need : 2 * o.capacity());
 }
 
-void TemplateWriter::to(Str name) {
-  Str hole;
-  const bool found = next(&hole);
-  VARROW_CHECK(found && hole == name);
+void TemplateWriter::to(HoleName name) {
+  VARROW_CHECK(step_ < t_.hole_count() && t_.holes_[step_ * Template::kHoleWords] == name.hash());
+  write();
 }
 
 void TemplateWriter::end() {
-  Str hole;
-  VARROW_CHECK(!next(&hole));
+  VARROW_CHECK(step_ >= t_.hole_count());
+  if (step_ == t_.hole_count()) write();
 }
 
-inline bool TemplateWriter::next(Str* hole) {
-  using Piece = Template::Piece;
+void TemplateWriter::write() {
+  const std::uint32_t* const step = form_->steps.begin() + Template::kStepWords * step_++;
+  if (step[Template::kEnd] == step[Template::kBegin]) return;  // between two holes; each fix has its token
   Vec<Token>& o = out_.toks;
-  const Span span = span_;
-  for (;;) {
-    const Piece& piece = t_.pieces_[piece_];
-    if (printed_ && piece.run != Template::kNoRun) {
-      o.push_back(Token::printed(&t_.runs_[piece.run]));
-    } else if (piece.end != piece.begin) {
-      // Copied as they are; then each gets the span, and the text its
-      // place in the pool.
-      const std::uint32_t n = piece.end - piece.begin;
-      Token* const copied = o.extend(n);  // toks_[piece.begin + k] is copied[k]
-      std::memcpy(static_cast<void*>(copied), t_.toks_.begin() + piece.begin, n * sizeof(Token));
-      for (std::uint32_t k = piece.texts_begin; k < piece.texts_end; ++k) {
-        Token& t = copied[t_.texts_[k] - piece.begin];
-        t.pool = tag_;
-        t.w0 += base_;
-      }
-      // The compiled tokens carry the call site already.
-      if (span.id != 0) {
-        for (Token* t = copied; t != copied + n; ++t) {
-          t->span = span;
-          if (t->kind == Kind::Open || t->kind == Kind::Close) t->w1 = span.id;  // the delimiter's own span
-        }
+  const std::size_t at = o.size();
+  const std::uint32_t n = step[Template::kEnd] - step[Template::kBegin];
+  Token* const w = o.extend(n);
+  const Token* const from = form_->toks.begin() + step[Template::kBegin];
+  for (std::uint32_t k = 0; k < n; ++k) w[k] = from[k];
+  // The compiled tokens carry the call site already.
+  if (span_.id != 0) {
+    for (Token* t = w; t != w + n; ++t) {
+      t->span = span_;
+      if (t->kind == Kind::Open || t->kind == Kind::Close) {
+        t->w1 = span_.id;  // the delimiter's own span
+        if (t->flags & Token::kUnclosed) t->w0 = span_.id;  // the close delimiter's, until it is written
       }
     }
-    switch (piece.then) {
-      case Piece::Then::Hole:
-        ++piece_;
-        *hole = Str(t_.text_.data() + piece.name_begin, piece.name_end - piece.name_begin);
-        return true;
-      case Piece::Then::Open:
-        ++piece_;
-        open_[depth_++] = out_.open(static_cast<Delimiter>(piece.delim), span);
+  }
+  const std::uint32_t* const fixes = form_->fixes.begin();
+  for (std::uint32_t k = step[Template::kFixBegin]; k < step[Template::kFixEnd]; ++k) {
+    const std::uint32_t i = fixes[k] >> Template::kFixShift;
+    Token& t = w[i];
+    switch (fixes[k] & ((1u << Template::kFixShift) - 1)) {
+      case Template::kFixText:
+        t.pool = tag_;
+        t.w0 += base_;
         break;
-      case Piece::Then::Close:
-        ++piece_;
-        out_.close(open_[--depth_]);
+      case Template::kFixOpen:
+        open_[depth_++] = at + i;
         break;
-      case Piece::Then::End:
-        // The last piece is empty: a writer that asks again writes nothing.
-        piece_ = t_.piece_count_ - 1;
-        return false;
+      default: {  // kFixClose
+        Token& open = o[open_[--depth_]];
+        const auto skip = static_cast<std::uint32_t>(at + i - open_[depth_]);
+        open.flags &= static_cast<std::uint8_t>(~Token::kUnclosed);
+        open.w0 = skip;
+        t.w0 = skip;
+        break;
+      }
     }
   }
 }

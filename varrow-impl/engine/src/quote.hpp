@@ -22,6 +22,24 @@ struct Hole {
 
 class TemplateWriter;
 
+// The name of a hole as a writer asks for it (TemplateWriter::to): a hash
+// of the literal, worked out as the engine is compiled, so that checking
+// that the writer reached the hole it meant is one comparison. Two holes
+// of one template never share a hash.
+class HoleName {
+ public:
+  consteval HoleName(const char* name) : hash_(of(name)) {}  // NOLINT: implicit, from the literal
+  static constexpr std::uint32_t of(Str name) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+  [[nodiscard]] std::uint32_t hash() const { return hash_; }
+
+ private:
+  std::uint32_t hash_;
+};
+
 class Template {
  public:
   // Templates are short Rust snippets; their groups nest only a few deep.
@@ -30,10 +48,7 @@ class Template {
   // `text` must lex; `#` followed by an identifier is a hole, any other `#`
   // is an ordinary token (so `#[allow(...)]` stays an attribute).
   explicit Template(Str text);
-  ~Template() {
-    std::free(pieces_);
-    std::free(runs_);
-  }
+  ~Template();
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 
@@ -46,38 +61,50 @@ class Template {
  private:
   friend class TemplateWriter;
 
-  void print_pieces();
-
-  // A stretch of the template: tokens copied as they are (perhaps none),
-  // then what ends it: a hole, an end of a group that holds a hole (whose
-  // distance to its other end is known only then), or the template's end.
-  // The last piece is an empty End, where a writer stays once done.
-  struct Piece {
-    enum class Then : std::uint8_t { Hole, Open, Close, End };
-    Then then;
-    char delim = 0;            // Open: the Delimiter
-    std::uint32_t begin, end;  // the tokens, a range of toks_
-    // The range of texts_ that lists their identifiers and literals.
-    std::uint32_t texts_begin = 0, texts_end = 0;
-    // kMinPrinted tokens or more: their printed form, runs_[run].
-    std::uint32_t run = kNoRun;
-    std::uint32_t name_begin = 0, name_end = 0;  // Hole: its name in text_
+  // A writer goes from one hole to the next a step at a time: it appends
+  // the step's tokens as they are, then fixes some of them up (`Fix`: the
+  // token's index in the step, above the two bits of what to do). A step
+  // is four words of Form::steps: its tokens and its fixes, as ranges of
+  // the form's.
+  enum StepWord : std::uint32_t { kBegin, kEnd, kFixBegin, kFixEnd, kStepWords };
+  enum Fix : std::uint32_t {
+    kFixText,   // an identifier or literal: its text's place in the pool
+    kFixOpen,   // the Open of a group that holds a hole
+    kFixClose,  // its Close: the distances of both ends
+    kFixShift = 2,
   };
-  static constexpr std::uint32_t kNoRun = UINT32_MAX;
+  // What a writer copies: the tokens written as they are, or (on the way
+  // to the encoder, at the call site) the fixed pieces of kMinPrinted
+  // tokens or more as Text tokens. The tokens carry the call site and
+  // their text's offset in text_; a group with a hole is an unclosed Open
+  // and a Close without distances.
+  struct Form {
+    Vec<Token> toks;
+    Vec<std::uint32_t> fixes;
+    Vec<std::uint32_t> steps;  // one more than the holes
+    bool text = false;  // some fix is kFixText
+  };
+  // Two words a hole in holes_: the HoleName hash of its name, and the
+  // name's offset in text_ above its size's eight bits.
+  static constexpr std::uint32_t kHoleWords = 2;
+  [[nodiscard]] std::uint32_t hole_count() const { return static_cast<std::uint32_t>(holes_.size() / kHoleWords); }
+  [[nodiscard]] Str hole_name(std::uint32_t k) const {
+    return Str(text_.data() + (holes_[k * kHoleWords + 1] >> 8), holes_[k * kHoleWords + 1] & 0xFF);
+  }
 
-  // The tokens with their text in text_ (offsets from 0) and no spans. A
-  // group without holes has its distances set, one with holes gets them as
-  // it is emitted; a hole is an Ident token with `ch` set to the hole mark.
-  Vec<Token> toks_;
-  Piece* pieces_ = nullptr;  // fixed once compiled: a plain array
-  std::uint32_t piece_count_ = 0;
-  Vec<std::uint32_t> texts_;  // indices into toks_
+  void compile(Vec<Token>& toks, const Vec<std::uint8_t>& dynamic);
+  void add_hole(const Token& t);
+  // Prints the fixed piece `r`, whose text `pool` holds, as the printed
+  // form's next token.
+  void print_run(const TextPool& pool, TokenRange r);
+
+  Form forms_[2];    // plain, printed
+  Vec<std::uint32_t> holes_;  // in order
   String text_;
   // The printed pieces, their text in printed_; fixed once compiled.
   PrintedRun* runs_ = nullptr;
+  std::uint32_t run_count_ = 0;
   String printed_;
-  // Some identifier or literal lies outside the printed pieces.
-  bool text_outside_runs_ = false;
 };
 
 // Writes a template a stretch at a time, for a caller that writes what
@@ -100,24 +127,23 @@ class TemplateWriter {
   TemplateWriter& operator=(const TemplateWriter&) = delete;
 
   // Writes the template up to the hole `name`, the next one.
-  void to(Str name);
+  void to(HoleName name);
   // Writes the rest of the template.
   void end();
 
  private:
   friend class Template;
-  // Writes up to the next hole and gives its name; false when it has
-  // written the rest instead.
-  bool next(Str* hole);
+  // Writes the next step.
+  void write();
 
   const Template& t_;
   TokenStream& out_;
+  const Template::Form* form_;
   Span span_;
   std::uint32_t base_ = 0;  // where the template's text starts in the pool
-  std::uint32_t piece_ = 0;
+  std::uint32_t step_ = 0;
   std::uint32_t depth_ = 0;
   std::uint8_t tag_ = 0;
-  bool printed_ = false;  // the fixed pieces go as Text tokens
   std::size_t open_[Template::kMaxDepth + 1];  // the Opens of the groups with holes, in the output
 };
 

@@ -22,7 +22,7 @@ std::size_t hash_key(const void* key, std::size_t mask) {
 }  // namespace
 
 TextPool::TextPool(std::size_t expected)
-    : chunks_(), expected_(expected > UINT32_MAX / 2 ? UINT32_MAX / 2 : static_cast<std::uint32_t>(expected)),
+    : expected_(expected > UINT32_MAX / 2 ? UINT32_MAX / 2 : static_cast<std::uint32_t>(expected)),
       tag_(tag_of(this)) {}
 
 TextPool::~TextPool() {
@@ -72,28 +72,29 @@ std::uint32_t TextPool::borrow(Str s) {
 }
 
 std::uint32_t TextPool::add_once(const void* key, Str s) {
-  if ((once_count_ + 1) * 2 > once_.size()) {
+  std::size_t size = once_.empty() ? kFewOnce : once_.size();
+  if ((once_count_ + 1) * 2 > size) {
+    // The table doubles, on the heap.
     Vec<Once> old;
     old.swap(once_);
-    // Room for the templates and fixed words one item uses without growing.
-    once_.resize(old.empty() ? 64 : old.size() * 2, Once{nullptr, 0});
-    const std::size_t mask = once_.size() - 1;
-    for (const Once& o : old) {
-      if (!o.key) continue;
-      std::size_t i = hash_key(o.key, mask);
-      while (once_[i].key) i = (i + 1) & mask;
-      once_[i] = o;
+    once_.resize(size * 2, Once{nullptr, 0});
+    const Once* const from = old.empty() ? few_once_ : old.data();
+    for (std::size_t k = 0; k < size; ++k) {
+      if (!from[k].key) continue;
+      std::size_t i = hash_key(from[k].key, size * 2 - 1);
+      while (once_[i].key) i = (i + 1) & (size * 2 - 1);
+      once_[i] = from[k];
     }
+    size *= 2;
   }
-  const std::size_t mask = once_.size() - 1;
-  std::size_t i = hash_key(key, mask);
-  while (once_[i].key && once_[i].key != key) i = (i + 1) & mask;
-  if (!once_[i].key) {
-    const std::uint32_t at = add(s);
-    once_[i] = Once{key, at};
+  Once* const slots = once_.empty() ? few_once_ : once_.data();
+  std::size_t i = hash_key(key, size - 1);
+  while (slots[i].key && slots[i].key != key) i = (i + 1) & (size - 1);
+  if (!slots[i].key) {
+    slots[i] = Once{key, add(s)};
     ++once_count_;
   }
-  return once_[i].at;
+  return slots[i].at;
 }
 
 // ---------------------------------------------------------------------------
@@ -126,35 +127,28 @@ Span SpanTable::add(SpanPair p) {
 
 Token TokenStream::make(Kind kind, Str text, Span span) {
   VARROW_CHECK(pool != nullptr);
-  Token t;
-  t.kind = kind;
-  t.pool = pool->tag();
-  t.span = span;
-  t.w0 = pool->add(text);
-  t.w1 = static_cast<std::uint32_t>(text.size());
-  return t;
+  return Token{.kind = kind,
+               .pool = pool->tag(),
+               .span = span,
+               .w0 = pool->add(text),
+               .w1 = static_cast<std::uint32_t>(text.size())};
 }
 
 void TokenStream::ident(Str text, Span span) { toks.push_back(make(Kind::Ident, text, span)); }
 
 void TokenStream::fixed_ident(Str text, Span span) {
   VARROW_CHECK(pool != nullptr);
-  Token& t = toks.emplace_back();
-  t.kind = Kind::Ident;
-  t.pool = pool->tag();
-  t.span = span;
-  t.w0 = pool->add_once(text.data(), text);
-  t.w1 = static_cast<std::uint32_t>(text.size());
+  toks.push_back(Token{.kind = Kind::Ident,
+                       .pool = pool->tag(),
+                       .span = span,
+                       .w0 = pool->add_once(text.data(), text),
+                       .w1 = static_cast<std::uint32_t>(text.size())});
 }
 
 void TokenStream::literal(Str source_text, Span span) { toks.push_back(make(Kind::Literal, source_text, span)); }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-  Token& t = toks.emplace_back();
-  t.kind = Kind::Punct;
-  t.ch = c;
-  t.flags = spacing == Spacing::Joint ? Token::kJoint : 0;
-  t.span = span;
+  toks.push_back(Token{.ch = c, .flags = spacing == Spacing::Joint ? Token::kJoint : std::uint8_t{0}, .span = span});
 }
 
 void TokenStream::puncts(Str chars, Span span) {

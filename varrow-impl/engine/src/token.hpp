@@ -176,6 +176,8 @@ class TextPool {
     const void* key;
     std::uint32_t at;
   };
+  // The keys of one item fit in the pool's own table.
+  static constexpr std::uint32_t kFewOnce = 32;
 
   void new_chunk(char* data, std::uint32_t cap, bool owned);
 
@@ -184,8 +186,11 @@ class TextPool {
   std::uint32_t used_ = 0;  // bytes used in the last chunk
   std::uint32_t expected_;
   std::uint8_t tag_;
-  Vec<Once> once_;  // open addressing by key; null keys are free slots
+  // Open addressing by key, null keys the free slots: few_once_ until
+  // once_ holds the keys.
+  Once few_once_[kFewOnce] = {};
   std::uint32_t once_count_ = 0;
+  Vec<Once> once_;
 };
 
 // A balanced run of tokens inside some stream that outlives the view.
