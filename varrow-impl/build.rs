@@ -561,19 +561,36 @@ varrow-check: - VARROW_CXX
     /// The oldest compilers the engine is tested with, for messages.
     const OLDEST: &str = "GCC 11, Clang 13";
 
-    /// GCC's options for a shorter compile of the engine. Without them, GCC
-    /// 12 at -Og spends 7% more of its time on the engine (guessing branch
-    /// probabilities, finding pure and read-only functions, propagating
-    /// constants and values forward) for code that runs 3 to 8% faster, in
-    /// a part of the derive that is about 1.4% of a derive-heavy `cargo
-    /// check`. Each of them is part of -O1 and -Og; the user's flags come
-    /// after them and can turn them on again.
-    const GCC_FLAGS: [&str; 5] = [
+    /// GCC's options for a shorter compile of the engine. Each of them is
+    /// part of -O1 and -Og; the user's flags come after them and can turn
+    /// them on again. Measured with GCC 12 on the engine (compiler
+    /// instructions of one unit, and instructions per expansion):
+    /// - the first five (guessing branch probabilities, finding pure and
+    ///   read-only functions, propagating constants and values forward)
+    ///   save 7% of the compile for code 3 to 8% slower;
+    /// - the other eleven, mostly cleanups after register allocation and
+    ///   dead code removal (each saves at least 0.1% of the compile and
+    ///   costs at most 0.5% of the speed), save another 9.2% for code 1.9%
+    ///   slower.
+    /// The engine's run is about 1.4% of a derive-heavy `cargo check`, and
+    /// its compile half of a clean build's critical path.
+    const GCC_FLAGS: [&str; 16] = [
         "-fno-guess-branch-probability",
         "-fno-ipa-pure-const",
         "-fno-ipa-reference",
         "-fno-tree-ccp",
         "-fno-tree-forwprop",
+        "-fno-forward-propagate",
+        "-fno-cprop-registers",
+        "-fno-dce",
+        "-fno-reorder-blocks",
+        "-fno-combine-stack-adjustments",
+        "-fno-compare-elim",
+        "-fno-lifetime-dse",
+        "-fno-tree-copy-prop",
+        "-fno-tree-dominator-opts",
+        "-fno-tree-dce",
+        "-fno-ipa-profile",
     ];
 
     /// Starts a compiler run for each unit. Each writes to a log file of
