@@ -14,12 +14,6 @@ namespace varrow {
 
 namespace {
 
-// A little-endian u32 of the wire format.
-std::uint32_t read32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // Writes into one malloc'd buffer, which is handed to the caller as it is.
 // A record is written through a raw pointer after one check for room, so it
 // costs little even when the engine is built with little optimisation.
@@ -155,13 +149,16 @@ const char* read_records(TextPool& pool, const std::uint8_t* data, std::size_t l
 
 }  // namespace
 
-Optional<TokenStream> decode_input(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why) {
+bool wire_version_ok(const std::uint8_t* data, std::size_t len, String* why) {
   const std::uint8_t version = len ? data[0] : 0;
-  if (version != VARROW_WIRE_VERSION) {
-    *why = "token stream format mismatch (engine speaks version " + decimal(VARROW_WIRE_VERSION) +
-           ", got " + decimal(version) + "); rebuild varrow-impl";
-    return nullopt;
-  }
+  if (version == VARROW_WIRE_VERSION) return true;
+  *why = "token stream format mismatch (engine speaks version " + decimal(VARROW_WIRE_VERSION) + ", got " +
+         decimal(version) + "); rebuild varrow-impl";
+  return false;
+}
+
+Optional<TokenStream> decode_input(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why) {
+  if (!wire_version_ok(data, len, why)) return nullopt;
   TokenStream s(pool);
   const char* const fault = read_records(pool, data, len, s);
   if (!fault) return s;
@@ -182,6 +179,9 @@ bool negative_literal(const TextPool* pool, const Token& t) {
 
 // The record of one token at `o`, which has room for it (the writers below
 // see to it); each returns the end.
+// The wire's spacing byte is the joint flag itself (1 joint, 0 alone).
+static_assert(Token::kJoint == 1);
+
 std::uint8_t* put_punct(std::uint8_t* o, const Token& t) {
   o[0] = 'P';
   Writer::put32(o + 1, t.span.id);
@@ -546,7 +546,8 @@ void write_input(Writer& w, const TokenStream& s) {
   RunWriter out(w, s.pool);
   std::uint8_t* o = out.start();
   for (const Token& t : toks) {
-    if (o + (t.has_text() ? t.text_size() : 0) > out.limit()) o = out.grow(o, 9 + t.text_size());
+    const std::size_t text = t.has_text() ? t.text_size() : 0;
+    if (o + text > out.limit()) o = out.grow(o, 9 + text);
     o = out.put_record(o, &t);
   }
   out.done(o);

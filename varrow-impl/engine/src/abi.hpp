@@ -6,6 +6,14 @@
 
 namespace varrow {
 
+// A little-endian u32 of the wire format.
+inline std::uint32_t read32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+// Whether `data` starts with the version of the wire format this engine
+// speaks; if not, sets `why`.
+bool wire_version_ok(const std::uint8_t* data, std::size_t len, String* why);
 // Decodes an item encoded as the compiler side sends it into a stream of
 // `pool`; the leaves are marked verbatim. The pool borrows `data` for their
 // text, so `data` must outlive the use of the tokens. On failure returns

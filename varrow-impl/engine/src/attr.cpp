@@ -43,7 +43,7 @@ Status get(const Vec<syntax::Attribute>& attrs, Arena& arena, Attrs& out) {
     } else if (name == kw::source || name == kw::backtrace) {
       auto r = a.require_path_only();
       if (!r) return r;
-      const bool source = name.size() == kw::source.size();  // else `backtrace`
+      const bool source = name == kw::source;
       const syntax::Attribute*& slot = source ? out.source : out.backtrace;
       if (slot) return error_spanning(a.tokens, source ? msg(Msg::DuplicateSource) : msg(Msg::DuplicateBacktrace));
       slot = &a;

@@ -1,15 +1,9 @@
 #include "decode.hpp"
 
 #include "lexer.hpp"
-#include "varrow/abi.h"
 
 namespace varrow {
 namespace {
-
-std::uint32_t read32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // Lexes one text run, appending its tokens to `out` with the call-site span;
 // false when the text is not a token stream.
@@ -142,12 +136,7 @@ const char* read_answer(TextPool& pool, const std::uint8_t* data, std::size_t le
 
 Optional<TokenStream> decode_output(TextPool& pool, const std::uint8_t* data, std::size_t len, String* why,
                                     const TokenStream* input, SpanTable* made) {
-  const std::uint8_t version = len ? data[0] : 0;
-  if (version != VARROW_WIRE_VERSION) {
-    *why = "token stream format mismatch (engine speaks version " + decimal(VARROW_WIRE_VERSION) + ", got " +
-           decimal(version) + "); rebuild varrow-impl";
-    return nullopt;
-  }
+  if (!wire_version_ok(data, len, why)) return nullopt;
   if (input && input->pool != &pool) {
     *why = "the input to refer to is of another pool";
     return nullopt;
